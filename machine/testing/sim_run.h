@@ -1,0 +1,69 @@
+// Test support: run a program executable headless in a directory of its
+// own with a key script, then read what it left there (snapshots, logs,
+// settings files).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace simtest {
+
+// A fresh empty directory under the system's temporary directory, removed
+// when the object goes out of scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Copies the build's driver directory files (egavga.bgi, tscr.chr) here
+  // or into the subdirectory sub.
+  void copyDriverFiles(const std::string& sub = "") const;
+  void writeFile(const std::string& name, const std::string& bytes) const;
+  std::string readFile(const std::string& name) const;  // "" when missing
+  bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RunResult {
+  int exitCode = -1;
+  std::string stdoutText;
+  std::string stderrText;
+};
+
+// Runs exe with SIM_DISPLAY=headless, SIM_KEYS=script, SIM_SNAP_DIR=dir,
+// SIM_SEED=1 (unless env sets it) in dir, plus the extra variables.
+RunResult runProgram(const std::string& exe, const std::filesystem::path& dir,
+                     const std::string& script,
+                     const std::map<std::string, std::string>& env = {});
+
+// A snapshot written by a headless run.
+struct Snapshot {
+  std::string mode;                 // "text", "graphics" or "vga256"
+  int cursorX = 0, cursorY = 0;
+  int attr = 0, visualPage = 0, activePage = 0;
+  std::vector<std::string> text;    // text mode: 25 lines, UTF-8
+  std::vector<std::string> attrs;   // text mode: 25 lines of hex pairs
+  std::vector<std::uint8_t> idx;    // graphics: 640*350, vga256: 64000
+  std::vector<std::uint8_t> pal;    // vga256: 768
+  int width() const { return mode == "vga256" ? 320 : 640; }
+  int pixel(int x, int y) const { return idx.at(static_cast<std::size_t>(y) * width() + x); }
+  // The attribute of text cell (column, row), 1-based.
+  int cellAttr(int column, int row) const;
+  // The text of row (1-based) from column, count characters (UTF-8 aware).
+  std::string textAt(int column, int row, int count) const;
+};
+// Reads dir/NAME.json and the files that go with it; fails the current
+// test (ADD_FAILURE) and returns an empty snapshot when it is missing.
+Snapshot readSnapshot(const std::filesystem::path& dir, const std::string& name);
+
+// Lines of dir/text.log or dir/tones.log.
+std::vector<std::string> readLogLines(const std::filesystem::path& file);
+
+}  // namespace simtest
