@@ -1,0 +1,175 @@
+// Mode 13h of the VGA: the 320 x 200 frame buffer of one byte per pixel at
+// segment A000h, the DAC with its index and data ports, and the BIOS mode
+// switch that loads the standard default palette.
+#include "machine/vga.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "machine/src/internal.h"
+
+namespace vga {
+
+namespace {
+
+constexpr std::uint8_t kComponentMask = 0x3F;  // the DAC keeps 6 bits
+constexpr int kComponents = 3;
+constexpr std::uint8_t kUnusedPortValue = 0xFF;  // what an empty bus reads
+constexpr std::uint8_t kDacStateReading = 0x03;  // port 3C7h read: last set up for reading
+constexpr std::uint8_t kDacStateWriting = 0x00;
+
+// The standard VGA default palette: the 16 EGA colours, a grey ramp, nine
+// hue circles of 24 steps (three intensities, each in three saturations)
+// and eight black entries.
+constexpr int kEgaEntries = 16;
+constexpr int kGreyEntries = 16;
+constexpr int kHueSteps = 24;
+constexpr int kHueBlocks = 9;
+constexpr int kLevels = 5;
+
+constexpr std::uint8_t kEgaPalette[kEgaEntries][kComponents] = {
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+};
+constexpr std::uint8_t kGreyRamp[kGreyEntries] = {0,  5,  8,  11, 14, 17, 20, 24,
+                                                  28, 32, 36, 40, 45, 50, 56, 63};
+// Per block the levels from "off" to "full": high, medium and low
+// intensity, each strongly, half and weakly saturated.
+constexpr std::uint8_t kHueLevels[kHueBlocks][kLevels] = {
+    {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+    {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+    {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+};
+
+constexpr Palette makeDefaultPalette() {
+  Palette p{};
+  int entry = 0;
+  auto set = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    p[static_cast<std::size_t>(entry * 3)] = r;
+    p[static_cast<std::size_t>(entry * 3 + 1)] = g;
+    p[static_cast<std::size_t>(entry * 3 + 2)] = b;
+    ++entry;
+  };
+  for (const auto& c : kEgaPalette) set(c[0], c[1], c[2]);
+  for (std::uint8_t v : kGreyRamp) set(v, v, v);
+  for (const auto& v : kHueLevels) {
+    // Around the colour circle from blue: red rises to magenta, blue falls
+    // to red, green rises to yellow, red falls to green, blue rises to
+    // cyan, green falls back toward blue; four steps each.
+    const std::uint8_t lo = v[0], hi = v[4];
+    for (int k = 0; k < 4; ++k) set(v[k], lo, hi);
+    for (int k = 0; k < 4; ++k) set(hi, lo, v[4 - k]);
+    for (int k = 0; k < 4; ++k) set(hi, v[k], lo);
+    for (int k = 0; k < 4; ++k) set(v[4 - k], hi, lo);
+    for (int k = 0; k < 4; ++k) set(lo, hi, v[k]);
+    for (int k = 0; k < 4; ++k) set(lo, v[4 - k], hi);
+  }
+  // The remaining entries stay black.
+  return p;
+}
+
+constexpr Palette kDefaultPalette = makeDefaultPalette();
+static_assert(kEgaEntries + kGreyEntries + kHueBlocks * kHueSteps == 248);
+
+struct Vga {
+  std::array<std::uint8_t, kFrameBytes> frame{};
+  Palette dac{};
+  std::uint8_t readIndex = 0;
+  int readComponent = 0;
+  std::uint8_t writeIndex = 0;
+  int writeComponent = 0;
+  std::uint8_t dacState = kDacStateWriting;
+};
+
+Vga v;
+
+void screenChanged() {
+  if (machine::detail::haveFrontEnd() && machine::displayMode() == machine::DisplayMode::Vga256) {
+    machine::frontEnd().screenChanged();
+  }
+}
+
+}  // namespace
+
+void biosSetMode13h() {
+  v.frame.fill(0);
+  v.dac = kDefaultPalette;
+  machine::detail::setDisplayMode(machine::DisplayMode::Vga256);
+}
+
+void outPort(std::uint16_t port, std::uint8_t value) {
+  switch (port) {
+    case kDacReadIndexPort:
+      v.readIndex = value;
+      v.readComponent = 0;
+      v.dacState = kDacStateReading;
+      break;
+    case kDacWriteIndexPort:
+      v.writeIndex = value;
+      v.writeComponent = 0;
+      v.dacState = kDacStateWriting;
+      break;
+    case kDacDataPort:
+      v.dac[static_cast<std::size_t>(v.writeIndex * kComponents + v.writeComponent)] =
+          value & kComponentMask;
+      if (++v.writeComponent == kComponents) {
+        v.writeComponent = 0;
+        ++v.writeIndex;  // wraps from 255 to 0 like the hardware
+        screenChanged();
+      }
+      break;
+    default:
+      break;  // no other device is attached
+  }
+}
+
+std::uint8_t inPort(std::uint16_t port) {
+  switch (port) {
+    case kDacReadIndexPort:
+      return v.dacState;
+    case kDacWriteIndexPort:
+      return v.writeIndex;
+    case kDacDataPort: {
+      const std::uint8_t value =
+          v.dac[static_cast<std::size_t>(v.readIndex * kComponents + v.readComponent)];
+      if (++v.readComponent == kComponents) {
+        v.readComponent = 0;
+        ++v.readIndex;
+      }
+      return value;
+    }
+    default:
+      return kUnusedPortValue;
+  }
+}
+
+void pokeByte(std::uint16_t offset, std::uint8_t value) {
+  if (offset >= kFrameBytes) return;  // display memory behind the visible picture
+  v.frame[offset] = value;
+  screenChanged();
+}
+
+std::uint8_t peekByte(std::uint16_t offset) { return offset < kFrameBytes ? v.frame[offset] : 0; }
+
+const std::uint8_t* frameBuffer() { return v.frame.data(); }
+const Palette& dac() { return v.dac; }
+const Palette& defaultPalette() { return kDefaultPalette; }
+
+}  // namespace vga
+
+namespace machine::detail {
+
+// Power-on: an empty frame buffer and the default palette in the DAC.
+void resetVga() {
+  vga::v.frame.fill(0);
+  vga::v.dac = vga::kDefaultPalette;
+  vga::v.readIndex = 0;
+  vga::v.readComponent = 0;
+  vga::v.writeIndex = 0;
+  vga::v.writeComponent = 0;
+  vga::v.dacState = vga::kDacStateWriting;
+}
+
+}  // namespace machine::detail
