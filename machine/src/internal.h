@@ -31,6 +31,11 @@ void setHeapBudget(std::size_t bytes);
 // True while a front end is installed.
 bool haveFrontEnd();
 
+// Ends the program on behalf of the front end (script used up, window
+// closed): throws ProgramExit and makes runProgram report the end as not
+// coming from the program itself.
+[[noreturn]] void endProgramFromFrontEnd(int code);
+
 // The fonts, converted at build time from a VGA console font (code page
 // 437 order): 8 x 16 for the text screen, 8 x 8 for the graphics default
 // font. Bit 7 of a row byte is the leftmost pixel.

@@ -1,0 +1,51 @@
+#include "machine/src/keys.h"
+
+#include <cctype>
+
+namespace machine::keys {
+
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<int> letterIndex(char letter) {
+  const int upper = std::toupper(static_cast<unsigned char>(letter));
+  if (upper < 'A' || upper > 'Z') return std::nullopt;
+  return upper - 'A';
+}
+
+}  // namespace
+
+std::optional<KeyCode> altLetter(char letter) {
+  const auto index = letterIndex(letter);
+  if (!index) return std::nullopt;
+  return KeyCode{true, kLetterScanCodes[static_cast<std::size_t>(*index)]};
+}
+
+std::optional<KeyCode> ctrlLetter(char letter) {
+  const auto index = letterIndex(letter);
+  if (!index) return std::nullopt;
+  return KeyCode{false, static_cast<std::uint8_t>(*index + 1)};
+}
+
+std::optional<KeyCode> keyByName(std::string_view name) {
+  for (const NamedKey& named : kNamedKeys) {
+    if (equalsIgnoringCase(named.name, name)) return named.key;
+  }
+  if (name.size() == 5 && equalsIgnoringCase(name.substr(0, 4), "Alt-")) return altLetter(name[4]);
+  if (name.size() == 6 && equalsIgnoringCase(name.substr(0, 5), "Ctrl-")) {
+    return ctrlLetter(name[5]);
+  }
+  return std::nullopt;
+}
+
+}  // namespace machine::keys

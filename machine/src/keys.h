@@ -1,0 +1,90 @@
+// The DOS keyboard codes as data: what a key delivers to readkey. Shared by
+// the key-script parser of the headless front end and the window front end.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace machine::keys {
+
+// Ordinary keys (their character code).
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kSpace = 32;
+
+// Extended keys (0 followed by this scan code).
+constexpr std::uint8_t kScanF1 = 59;  // F1..F10 are 59..68
+constexpr std::uint8_t kScanF10 = 68;
+constexpr std::uint8_t kScanHome = 71;
+constexpr std::uint8_t kScanUp = 72;
+constexpr std::uint8_t kScanPgUp = 73;
+constexpr std::uint8_t kScanLeft = 75;
+constexpr std::uint8_t kScanRight = 77;
+constexpr std::uint8_t kScanEnd = 79;
+constexpr std::uint8_t kScanDown = 80;
+constexpr std::uint8_t kScanPgDn = 81;
+constexpr std::uint8_t kScanIns = 82;
+constexpr std::uint8_t kScanDel = 83;
+
+// What one key puts into the key buffer.
+struct KeyCode {
+  bool extended = false;  // true: 0, then code
+  std::uint8_t code = 0;
+  friend bool operator==(const KeyCode&, const KeyCode&) = default;
+};
+
+struct NamedKey {
+  std::string_view name;
+  KeyCode key;
+};
+
+// The keys known by name (without the Alt- and Ctrl- letter families).
+inline constexpr std::array<NamedKey, 25> kNamedKeys{{
+    {"Esc", {false, kEsc}},
+    {"Enter", {false, kEnter}},
+    {"Tab", {false, kTab}},
+    {"Backspace", {false, kBackspace}},
+    {"Space", {false, kSpace}},
+    {"Up", {true, kScanUp}},
+    {"Down", {true, kScanDown}},
+    {"Left", {true, kScanLeft}},
+    {"Right", {true, kScanRight}},
+    {"Home", {true, kScanHome}},
+    {"End", {true, kScanEnd}},
+    {"PgUp", {true, kScanPgUp}},
+    {"PgDn", {true, kScanPgDn}},
+    {"Ins", {true, kScanIns}},
+    {"Del", {true, kScanDel}},
+    {"F1", {true, 59}},
+    {"F2", {true, 60}},
+    {"F3", {true, 61}},
+    {"F4", {true, 62}},
+    {"F5", {true, 63}},
+    {"F6", {true, 64}},
+    {"F7", {true, 65}},
+    {"F8", {true, 66}},
+    {"F9", {true, 67}},
+    {"F10", {true, 68}},
+}};
+
+// Scan codes of the letter keys A..Z (the code Alt+letter delivers).
+inline constexpr std::array<std::uint8_t, 26> kLetterScanCodes{
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A..M
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N..Z
+};
+
+// Alt+letter: 0 and the letter's scan code; letter in either case.
+std::optional<KeyCode> altLetter(char letter);
+
+// Ctrl+letter: the control code 1..26; letter in either case.
+std::optional<KeyCode> ctrlLetter(char letter);
+
+// A key by its script name: the names above, F1..F10, Alt-A..Alt-Z and
+// Ctrl-A..Ctrl-Z. Letters and names are matched without regard to case.
+std::optional<KeyCode> keyByName(std::string_view name);
+
+}  // namespace machine::keys

@@ -1,0 +1,230 @@
+#include "machine/testing/sim_run.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace simtest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A file for a child's output stream, removed when done.
+struct CaptureFile {
+  CaptureFile() {
+    std::string pattern = (fs::temp_directory_path() / "simrun-out-XXXXXX").string();
+    fd = ::mkstemp(pattern.data());
+    path = pattern;
+  }
+  ~CaptureFile() {
+    if (fd >= 0) ::close(fd);
+    std::error_code error;
+    fs::remove(path, error);
+  }
+  std::string contents() const { return readWholeFile(path); }
+  int fd = -1;
+  fs::path path;
+};
+
+// The number after "key": in a flat JSON object, or fallback.
+int jsonInt(const std::string& json, const std::string& key, int fallback = 0) {
+  const std::size_t at = json.find("\"" + key + "\"");
+  if (at == std::string::npos) return fallback;
+  const std::size_t colon = json.find(':', at);
+  if (colon == std::string::npos) return fallback;
+  return std::atoi(json.c_str() + colon + 1);
+}
+
+std::string jsonString(const std::string& json, const std::string& key) {
+  const std::size_t at = json.find("\"" + key + "\"");
+  if (at == std::string::npos) return {};
+  const std::size_t open = json.find('"', json.find(':', at));
+  const std::size_t close = json.find('"', open + 1);
+  if (open == std::string::npos || close == std::string::npos) return {};
+  return json.substr(open + 1, close - open - 1);
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// Byte offset of the character index-th (0-based) of a UTF-8 line.
+std::size_t utf8Offset(const std::string& line, int index) {
+  std::size_t pos = 0;
+  for (int i = 0; i < index && pos < line.size(); ++i) {
+    ++pos;
+    while (pos < line.size() && (static_cast<unsigned char>(line[pos]) & 0xC0) == 0x80) ++pos;
+  }
+  return pos;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "simtest-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "cannot create a temporary directory: " << std::strerror(errno);
+  }
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code error;
+  fs::remove_all(path_, error);
+}
+
+void TempDir::copyDriverFiles(const std::string& sub) const {
+  const fs::path target = sub.empty() ? path_ : path_ / sub;
+  fs::create_directories(target);
+  for (const auto& entry : fs::directory_iterator(SIM_DRIVER_DIR)) {
+    if (entry.is_regular_file()) {
+      fs::copy_file(entry.path(), target / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+}
+
+void TempDir::writeFile(const std::string& name, const std::string& bytes) const {
+  const fs::path file = path_ / name;
+  if (file.has_parent_path()) fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string TempDir::readFile(const std::string& name) const { return readWholeFile(path_ / name); }
+
+bool TempDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
+
+RunResult runProgram(const std::string& exe, const fs::path& dir, const std::string& script,
+                     const std::map<std::string, std::string>& env) {
+  RunResult result;
+  // The environment: the inherited one without any SIM_ variable, then
+  // the headless contract, then the caller's additions.
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || text.rfind("SIM_", 0) == 0) continue;
+    variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  variables["SIM_DISPLAY"] = "headless";
+  variables["SIM_KEYS"] = script;
+  variables["SIM_SNAP_DIR"] = fs::absolute(dir).string();
+  variables["SIM_SEED"] = "1";
+  for (const auto& [name, value] : env) variables[name] = value;
+  std::vector<std::string> texts;
+  for (const auto& [name, value] : variables) texts.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& text : texts) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  std::string program = fs::absolute(exe).string();
+  std::string workDir = fs::absolute(dir).string();
+  std::vector<char*> argv{program.data(), nullptr};
+  CaptureFile out;
+  CaptureFile err;
+
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+    return result;
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    if (::chdir(workDir.c_str()) != 0) ::_exit(126);
+    ::dup2(out.fd, STDOUT_FILENO);
+    ::dup2(err.fd, STDERR_FILENO);
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    result.exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.exitCode = 128 + WTERMSIG(status);
+  }
+  result.stdoutText = out.contents();
+  result.stderrText = err.contents();
+  return result;
+}
+
+int Snapshot::cellAttr(int column, int row) const {
+  const std::string& line = attrs.at(static_cast<std::size_t>(row - 1));
+  return std::stoi(line.substr(static_cast<std::size_t>(column - 1) * 2, 2), nullptr, 16);
+}
+
+std::string Snapshot::textAt(int column, int row, int count) const {
+  const std::string& line = text.at(static_cast<std::size_t>(row - 1));
+  const std::size_t begin = utf8Offset(line, column - 1);
+  const std::size_t end = utf8Offset(line, column - 1 + count);
+  return line.substr(begin, end - begin);
+}
+
+Snapshot readSnapshot(const fs::path& dir, const std::string& name) {
+  Snapshot snapshot;
+  const fs::path jsonFile = dir / (name + ".json");
+  if (!fs::exists(jsonFile)) {
+    ADD_FAILURE() << "snapshot " << jsonFile << " is missing";
+    return snapshot;
+  }
+  const std::string json = readWholeFile(jsonFile);
+  snapshot.mode = jsonString(json, "mode");
+  const std::size_t cursor = json.find('[', json.find("\"cursor\""));
+  if (cursor != std::string::npos) {
+    snapshot.cursorX = std::atoi(json.c_str() + cursor + 1);
+    const std::size_t comma = json.find(',', cursor);
+    if (comma != std::string::npos) snapshot.cursorY = std::atoi(json.c_str() + comma + 1);
+  }
+  snapshot.attr = jsonInt(json, "attr");
+  snapshot.visualPage = jsonInt(json, "visualPage");
+  snapshot.activePage = jsonInt(json, "activePage");
+  if (snapshot.mode == "text") {
+    snapshot.text = splitLines(readWholeFile(dir / (name + ".txt")));
+    snapshot.attrs = splitLines(readWholeFile(dir / (name + ".attr")));
+  } else {
+    snapshot.idx = bytesOf(readWholeFile(dir / (name + ".idx")));
+    if (snapshot.mode == "vga256") snapshot.pal = bytesOf(readWholeFile(dir / (name + ".pal")));
+  }
+  return snapshot;
+}
+
+std::vector<std::string> readLogLines(const fs::path& file) {
+  return splitLines(readWholeFile(file));
+}
+
+}  // namespace simtest

@@ -1,0 +1,316 @@
+// The headless key script: its grammar, and how its keys, waits and
+// snapshots reach a program that asks for input.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "machine/crt.h"
+#include "machine/src/internal.h"
+#include "machine/src/keys.h"
+#include "machine/tests/headless_fixture.h"
+
+namespace {
+
+using machinetest::HeadlessTest;
+using Bytes = std::vector<int>;
+
+class ScriptTest : public HeadlessTest {
+ protected:
+  // Every key byte the script delivers to readkey, until it is used up.
+  Bytes readAll(const std::string& script) {
+    start(script);
+    Bytes bytes;
+    const int code = machine::runHeadless([&] {
+      for (;;) bytes.push_back(static_cast<std::uint8_t>(crt::readkey()));
+    });
+    EXPECT_EQ(code, 124) << script;
+    return bytes;
+  }
+
+  // What a loop that reads "all waiting keys" after each wait sees.
+  std::vector<Bytes> readBatches(const std::string& script) {
+    start(script);
+    std::vector<Bytes> batches;
+    machine::runHeadless([&] {
+      for (;;) {
+        Bytes batch{static_cast<std::uint8_t>(crt::readkey())};
+        while (crt::keypressed()) batch.push_back(static_cast<std::uint8_t>(crt::readkey()));
+        batches.push_back(batch);
+      }
+    });
+    return batches;
+  }
+};
+
+TEST_F(ScriptTest, EveryTokenKindDeliversItsBytes) {
+  struct Case {
+    std::string script;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"Esc Enter Tab Backspace Space", {27, 13, 9, 8, 32}},
+      {"Up Down Left Right", {0, 72, 0, 80, 0, 75, 0, 77}},
+      {"Home End PgUp PgDn Ins Del", {0, 71, 0, 79, 0, 73, 0, 81, 0, 82, 0, 83}},
+      {"F1 F2 F9 F10", {0, 59, 0, 60, 0, 67, 0, 68}},
+      {"Alt-X Alt-E Alt-D Alt-A Alt-Z Alt-q", {0, 45, 0, 18, 0, 32, 0, 30, 0, 44, 0, 16}},
+      {"Ctrl-R Ctrl-A Ctrl-Z ctrl-c", {18, 1, 26, 3}},
+      {"\"a B;\"", {'a', ' ', 'B', ';'}},
+      {"\"äöüßÄÖÜ\"", {0x84, 0x94, 0x81, 0xE1, 0x8E, 0x99, 0x9A}},
+      {"\"\u20AC\"", {'?'}},
+      {"\"\"", {}},
+      {"ext:45 ext:0 chr:65 chr:0 chr:255", {0, 45, 0, 0, 65, 0, 255}},
+      {"[ Up \"x\" chr:1 ]", {0, 72, 'x', 1}},
+      {"[Up Down]Esc", {0, 72, 0, 80, 27}},
+      {"wait:10 snap:a Esc", {27}},
+      {"  \n\tEsc\r\n  Enter \n", {27, 13}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readAll(c.script), c.bytes) << c.script;
+}
+
+TEST(KeyTables, AltLettersGiveScanCodesOfKeyboardRows) {
+  // The letter keys' scan codes run along the rows of the PC keyboard.
+  const struct {
+    const char* letters;
+    int firstScanCode;
+  } rows[] = {{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}};
+  int letters = 0;
+  for (const auto& row : rows) {
+    for (int i = 0; row.letters[i] != 0; ++i, ++letters) {
+      const char letter = row.letters[i];
+      const machine::keys::KeyCode expected{true, static_cast<std::uint8_t>(row.firstScanCode + i)};
+      EXPECT_EQ(machine::keys::altLetter(letter), expected) << letter;
+      EXPECT_EQ(machine::keys::keyByName(std::string("Alt-") + letter), expected) << letter;
+      const machine::keys::KeyCode control{false, static_cast<std::uint8_t>(letter - 'A' + 1)};
+      EXPECT_EQ(machine::keys::keyByName(std::string("Ctrl-") + letter), control) << letter;
+    }
+  }
+  EXPECT_EQ(letters, 26);
+  EXPECT_FALSE(machine::keys::altLetter('1').has_value());
+}
+
+TEST_F(ScriptTest, UnknownTokenIsRefusedNamingIt) {
+  struct Case {
+    std::string script;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"Esc Foo Enter", "Foo"},
+      {"F11", "F11"},
+      {"Alt-1", "Alt-1"},
+      {"Ctrl-", "Ctrl-"},
+      {"a", "a"},
+      {"ext:256", "ext:256"},
+      {"chr:", "chr:"},
+      {"chr:x1", "chr:x1"},
+      {"wait:-5", "wait:-5"},
+      {"snap:", "snap:"},
+      {"snap:a/b", "snap:a/b"},
+      {"Esc \"open", "\"open"},
+      {"[ Esc", "["},
+      {"Esc ]", "]"},
+      {"[ [ Esc ] ]", "["},
+      {"[ wait:5 ]", "wait:5"},
+      {"[ snap:x ]", "snap:x"},
+  };
+  for (const Case& c : cases) {
+    try {
+      machine::detail::validateScript(c.script);
+      ADD_FAILURE() << "accepted: " << c.script;
+    } catch (const std::invalid_argument& error) {
+      EXPECT_NE(std::string(error.what()).find("\"" + c.named + "\""), std::string::npos)
+          << c.script << " -> " << error.what();
+    }
+    machine::HeadlessOptions options;
+    options.script = c.script;
+    EXPECT_THROW(machine::startHeadless(options), std::invalid_argument) << c.script;
+  }
+}
+
+TEST_F(ScriptTest, ReadAllLoopSeesExactlyTheGroups) {
+  struct Case {
+    std::string script;
+    std::vector<Bytes> batches;
+  };
+  const Case cases[] = {
+      {"[Up Up Down] Esc", {{0, 72, 0, 72, 0, 80}, {27}}},
+      {"Up Up", {{0, 72}, {0, 72}}},
+      {"\"ab\" [\"cd\"]", {{'a'}, {'b'}, {'c', 'd'}}},
+      {"[F1] [Esc Esc] wait:100 [Enter]", {{0, 59}, {27, 27}, {13}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readBatches(c.script), c.batches) << c.script;
+}
+
+TEST_F(ScriptTest, KeypressedOnEmptyBufferAsksForInput) {
+  start("Esc");
+  int polls = 0;
+  char key = 0;
+  machine::runHeadless([&] {
+    while (!crt::keypressed()) ++polls;
+    key = crt::readkey();
+  });
+  EXPECT_EQ(polls, 0);
+  EXPECT_EQ(key, 27);
+}
+
+TEST_F(ScriptTest, WaitHoldsNextKeyBackInVirtualTime) {
+  start("Enter wait:500 Esc");
+  std::uint64_t escAtMs = 0;
+  int frames = 0;
+  machine::runHeadless([&] {
+    crt::readkey();
+    while (!crt::keypressed()) {
+      ++frames;
+      crt::delay(10);
+    }
+    escAtMs = machine::frontEnd().nowMs();
+    EXPECT_EQ(crt::readkey(), 27);
+  });
+  EXPECT_GE(escAtMs, 500u);
+  EXPECT_LT(escAtMs, 520u);
+  EXPECT_GE(frames, 50);
+}
+
+TEST_F(ScriptTest, BlockingReadAdvancesClockToEndOfWait) {
+  start("Esc wait:300 Enter wait:0 Tab");
+  std::vector<std::uint64_t> times;
+  machine::runHeadless([&] {
+    for (;;) {
+      crt::readkey();
+      times.push_back(machine::frontEnd().nowMs());
+      crt::delay(20);
+    }
+  });
+  EXPECT_EQ(times, (std::vector<std::uint64_t>{0, 320, 340}));
+}
+
+TEST_F(ScriptTest, WaitAtEndLetsTheProgramRunBeforeFinal) {
+  start("Esc wait:200");
+  std::uint64_t endedAtMs = 0;
+  const int code = machine::runHeadless([&] {
+    crt::readkey();
+    for (;;) {
+      endedAtMs = machine::frontEnd().nowMs();
+      if (crt::keypressed()) crt::readkey();
+      crt::delay(50);
+    }
+  });
+  EXPECT_EQ(code, 124);
+  EXPECT_EQ(endedAtMs, 250u) << "the wait starts when the program next asks (at 50 ms)";
+}
+
+TEST_F(ScriptTest, SnapShowsScreenBeforeNextKey) {
+  start("snap:first Esc snap:second Enter");
+  machine::runHeadless([&] {
+    crt::write("A");
+    crt::readkey();
+    crt::write("B");
+    crt::readkey();
+    crt::write("C");
+    crt::readkey();
+  });
+  EXPECT_EQ(simtest::readSnapshot(dir.path(), "first").textAt(1, 1, 3), "A  ");
+  EXPECT_EQ(simtest::readSnapshot(dir.path(), "second").textAt(1, 1, 3), "AB ");
+  EXPECT_EQ(simtest::readSnapshot(dir.path(), "final").textAt(1, 1, 3), "ABC");
+}
+
+TEST_F(ScriptTest, UsedUpScriptWritesFinalAndEndsWith124) {
+  start("Esc");
+  bool endedAfterScript = true;
+  const int code = machine::runHeadless([&] {
+    crt::readkey();
+    crt::write("done");
+    crt::readkey();
+    endedAfterScript = false;
+  });
+  EXPECT_EQ(code, 124);
+  EXPECT_TRUE(endedAfterScript);
+  EXPECT_EQ(simtest::readSnapshot(dir.path(), "final").textAt(1, 1, 4), "done");
+  EXPECT_FALSE(dir.exists("exit.json"));
+}
+
+TEST_F(ScriptTest, UsedUpScriptEndsAPollingLoopToo) {
+  start("");
+  EXPECT_EQ(machine::runHeadless([] {
+              for (;;) {
+                if (crt::keypressed()) crt::readkey();
+                crt::delay(10);
+              }
+            }),
+            124);
+  EXPECT_TRUE(dir.exists("final.png"));
+}
+
+TEST_F(ScriptTest, ProgramEndingByItselfWritesExitWithItsCode) {
+  start("Esc Esc");
+  EXPECT_EQ(machine::runHeadless([] {
+              crt::readkey();
+              crt::write("bye");
+              throw machine::ProgramExit{7};
+            }),
+            7);
+  EXPECT_EQ(simtest::readSnapshot(dir.path(), "exit").textAt(1, 1, 3), "bye");
+  EXPECT_FALSE(dir.exists("final.json"));
+
+  start("");
+  EXPECT_EQ(machine::runHeadless([] { crt::write("ok"); }), -1) << "returned normally";
+  EXPECT_EQ(simtest::readSnapshot(dir.path(), "exit").textAt(1, 1, 2), "ok");
+}
+
+TEST_F(ScriptTest, ClockStartsAtSimClockAndAdvancesWithDelay) {
+  struct Case {
+    std::string clock;
+    unsigned delayMs;
+    int hour, minute, second, hundredths;
+  };
+  const Case cases[] = {
+      {"12:00:00", 0, 12, 0, 0, 0},
+      {"08:30:15", 1250, 8, 30, 16, 25},
+      {"23:59:59", 1500, 0, 0, 0, 50},
+      {"nonsense", 0, 12, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    start("", c.clock);
+    crt::delay(c.delayMs);
+    int hour = -1, minute = -1, second = -1, hundredths = -1;
+    machine::frontEnd().timeOfDay(hour, minute, second, hundredths);
+    EXPECT_EQ(hour, c.hour) << c.clock;
+    EXPECT_EQ(minute, c.minute) << c.clock;
+    EXPECT_EQ(second, c.second) << c.clock;
+    EXPECT_EQ(hundredths, c.hundredths) << c.clock;
+  }
+}
+
+TEST_F(ScriptTest, SeedComesFromOptions) {
+  EXPECT_FALSE(machine::frontEnd().fixedSeed().has_value());
+  machine::HeadlessOptions options;
+  options.seed = 42;
+  options.snapDir = dir.path().string();
+  machine::startHeadless(options);
+  EXPECT_EQ(machine::frontEnd().fixedSeed(), 42u);
+}
+
+TEST_F(ScriptTest, TonesAndTextAreLogged) {
+  start("");
+  machine::runHeadless([] {
+    crt::delay(100);
+    crt::sound(440);
+    crt::delay(200);
+    crt::sound(880);  // a new tone ends the previous one
+    crt::delay(50);
+    crt::nosound();
+    crt::nosound();
+    crt::writeChar('\a');
+    crt::sound(1000);
+    crt::delay(30);  // still sounding when the program ends
+    machine::frontEnd().logText(1, 10, 20, 14, 7, 4,
+                                "Gr\x94\xE1"
+                                "e");
+  });
+  EXPECT_EQ(simtest::readLogLines(dir.path() / "tones.log"),
+            (std::vector<std::string>{"100 440 200", "300 880 50", "350 800 100", "350 1000 30"}));
+  EXPECT_EQ(simtest::readLogLines(dir.path() / "text.log"),
+            (std::vector<std::string>{"1 10 20 14 7 4 Größe"}));
+}
+
+}  // namespace
