@@ -81,6 +81,7 @@ struct HeadlessOptions {
   std::string clock = "12:00:00"; // SIM_CLOCK
   std::optional<std::uint32_t> seed;  // SIM_SEED
   bool writeLogs = true;          // tones.log and text.log
+  bool writeSnapshots = true;     // snap:, "final" and "exit" files (tests may turn them off)
 };
 
 struct ProgramInfo {

@@ -167,6 +167,7 @@ class HeadlessFrontEnd final : public FrontEnd {
   explicit HeadlessFrontEnd(const HeadlessOptions& options)
       : steps_(parseScript(options.script)),
         snapDir_(options.snapDir.empty() ? "." : options.snapDir),
+        writeSnapshots_(options.writeSnapshots),
         clockStartMs_(parseClock(options.clock)),
         seed_(options.seed) {
     if (options.writeLogs) {
@@ -187,13 +188,13 @@ class HeadlessFrontEnd final : public FrontEnd {
       }
       if (next_ == steps_.size()) {
         scriptUsedUp_ = true;
-        writeSnapshot(snapDir_, "final");
+        if (writeSnapshots_) writeSnapshot(snapDir_, "final");
         endProgramFromFrontEnd(kScriptUsedUpExitCode);
       }
       const ScriptStep& step = steps_[next_++];
       switch (step.kind) {
         case ScriptStep::Kind::Snap:
-          writeSnapshot(snapDir_, step.snapName);
+          if (writeSnapshots_) writeSnapshot(snapDir_, step.snapName);
           break;
         case ScriptStep::Kind::Wait:
           readyAtMs_ = nowMs_ + step.waitMs;
@@ -246,7 +247,7 @@ class HeadlessFrontEnd final : public FrontEnd {
 
   void programEnding(int /*code*/, bool byItself) override {
     endTone();
-    if (byItself && !scriptUsedUp_) writeSnapshot(snapDir_, "exit");
+    if (byItself && !scriptUsedUp_ && writeSnapshots_) writeSnapshot(snapDir_, "exit");
     closeLogs();
   }
 
@@ -280,6 +281,7 @@ class HeadlessFrontEnd final : public FrontEnd {
   std::vector<ScriptStep> steps_;
   std::size_t next_ = 0;
   std::string snapDir_;
+  bool writeSnapshots_ = true;
   std::uint64_t clockStartMs_;
   std::optional<std::uint32_t> seed_;
   std::uint64_t nowMs_ = 0;

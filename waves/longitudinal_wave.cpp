@@ -1,0 +1,153 @@
+#include "waves/longitudinal_wave.h"
+
+#include <cassert>
+#include <cmath>
+#include <numbers>
+
+#include "machine/crt.h"
+#include "machine/graph.h"
+
+namespace waves {
+
+namespace {
+
+constexpr int kEndHintX = 400, kEndHintY = 50;
+constexpr int kNameX = 70, kNameY = 50;
+
+constexpr int kSphereNameX = 5, kSphereNameY = 5;
+constexpr int kSphereEndHintX = 505, kSphereEndHintY = 5;
+constexpr int kSphereTitleX = 5, kSphereTitleY = 315;
+// The credit in two lines of the script font at size 1, so that it fits
+// between x = 455 and the right edge beside the title.
+constexpr int kSphereCreditX = 455, kSphereCreditY = 315, kSphereCreditLine2Y = 327;
+constexpr int kSphereCreditSize = 1;
+
+// d x sin(m pi / T) x 0.5, rounded.
+std::int16_t longitudinalExcitation(int m, std::uint16_t period, std::uint16_t spacing) {
+  const double phase = m * std::numbers::pi / period;
+  return static_cast<std::int16_t>(roundHalfAway(spacing * std::sin(phase) * 0.5));
+}
+
+void drawParticle(int x, int y) {
+  graph::bar(x - kLongitudinalHalfSize, y - kLongitudinalHalfSize, x + kLongitudinalHalfSize,
+             y + kLongitudinalHalfSize);
+}
+
+void drawLongitudinalRows(const LongitudinalWave& wave, const WaveSettings& settings) {
+  const int d = settings.Abstand_Longitudinal;
+  if (settings.standingWave) {
+    for (int i = 1; i <= kParticleCount; ++i) {
+      drawParticle(d * i + kLongitudinalXOffset + shownDisplacement(wave, i, true),
+                   kLongitudinalRestY);
+    }
+    graph::setcolor(kYellow);
+    graph::setfillstyle(graph::SolidFill, kYellow);
+  }
+  for (int i = 1; i <= kLongitudinalIncidentDrawn; ++i) {
+    const LongitudinalParticle& p = wave.incidentWave[i];
+    drawParticle(d * i + kLongitudinalXOffset + p.displacement, kLongitudinalRestY + p.offset);
+  }
+}
+
+void drawRings(const LongitudinalWave& wave, bool standingWave) {
+  graph::settextstyle(kTextFont, graph::HorizDir, kTextSize);
+  graph::outtextxy(kSphereNameX, kSphereNameY, "Kugelwelle");
+  graph::outtextxy(kSphereEndHintX, kSphereEndHintY, "ESC=Ende");
+  graph::outtextxy(kSphereTitleX, kSphereTitleY, "Wogenix");
+  graph::settextstyle(kTextFont, graph::HorizDir, kSphereCreditSize);
+  graph::outtextxy(kSphereCreditX, kSphereCreditY, "Physik-Simulationen");
+  graph::outtextxy(kSphereCreditX, kSphereCreditLine2Y, "MIT-Lizenz");
+  for (int i = 1; i <= kRingCount; ++i) {
+    const int radius =
+        kRingSpacing * i + kRingRadiusOffset - shownDisplacement(wave, i, standingWave);
+    graph::circle(kRingCentreX, kRingCentreY, radius);
+  }
+}
+
+}  // namespace
+
+LongitudinalWave startLongitudinalWave(const WaveSettings& settings) {
+  const std::uint16_t d = settings.Abstand_Longitudinal;
+  assert(d >= kMinSpacing && d <= kMaxSpacing && "the settings loader refuses other spacings");
+  LongitudinalWave wave;
+  const std::int16_t offset = settings.standingWave ? kStandingRowOffset : 0;
+  for (LongitudinalParticle& p : wave.incidentWave) p = {0, offset};
+  wave.reflectionIndex = settings.sphericalWave ? kSphericalReflectionIndex : kScreenWidth / d;
+  return wave;
+}
+
+void advanceLongitudinalWave(LongitudinalWave& wave, std::uint16_t period, std::uint16_t spacing) {
+  assert(period != 0 && "the settings loader refuses a period of 0");
+  assert(wave.reflectionIndex >= 1 && wave.reflectionIndex <= kParticleCount);
+  const std::uint16_t n = wave.stepCount;
+  auto& incident = wave.incidentWave;
+  for (int i = kParticleCount; i >= 2; --i) incident[i].displacement = incident[i - 1].displacement;
+  // m = 2n is formed in 16 bits, so it wraps once n reaches 32768.
+  const auto m = static_cast<std::uint16_t>(2 * n);
+  incident[1].displacement = static_cast<std::int16_t>(-longitudinalExcitation(m, period, spacing));
+
+  const int k = wave.reflectionIndex;
+  if (n >= k) {
+    auto& reflected = wave.reflectedWave;
+    for (int i = 2; i <= k; ++i) reflected[i - 1] = reflected[i];
+    reflected[k] = longitudinalExcitation(2 * (n - k), period, spacing);
+  }
+  ++wave.stepCount;
+}
+
+int shownDisplacement(const LongitudinalWave& wave, int i, bool standingWave) {
+  const int incident = wave.incidentWave[i].displacement;
+  return standingWave ? incident + wave.reflectedWave[i] : incident;
+}
+
+void drawLongitudinalStep(const LongitudinalWave& wave, const WaveSettings& settings,
+                          const PagePair& pages) {
+  graph::setactivepage(pages.drawPage);
+  graph::setcolor(kWhite);
+  graph::setfillstyle(graph::SolidFill, kWhite);
+  if (settings.sphericalWave) {
+    drawRings(wave, settings.standingWave);
+  } else {
+    drawLongitudinalRows(wave, settings);
+  }
+
+  graph::setactivepage(pages.erasePage);
+  graph::setcolor(kBlack);
+  graph::setfillstyle(graph::SolidFill, kBlack);
+  if (settings.sphericalWave) {
+    // The rings cover most of the screen: the whole page goes (the band
+    // lies inside it), and the texts are written again with each step.
+    graph::cleardevice();
+  } else {
+    graph::bar(0, kLongitudinalBandTop, kScreenWidth, kLongitudinalBandBottom);
+  }
+
+  graph::setvisualpage(pages.drawPage);
+}
+
+void writeLongitudinalTexts() {
+  for (int page = 0; page < graph::kPages; ++page) {
+    graph::setactivepage(page);
+    graph::settextstyle(kTextFont, graph::HorizDir, kTextSize);
+    graph::setcolor(kWhite);
+    writePictureTitle();
+    graph::outtextxy(kEndHintX, kEndHintY, " ESC=Ende");
+    graph::outtextxy(kNameX, kNameY, "Longitudinal-Welle");
+  }
+}
+
+void runLongitudinalWave(const WaveSettings& settings) {
+  LongitudinalWave wave = startLongitudinalWave(settings);
+  if (!settings.sphericalWave) writeLongitudinalTexts();
+  for (;;) {
+    advanceLongitudinalWave(wave, settings.Longitudinal_Periode, settings.Abstand_Longitudinal);
+    drawLongitudinalStep(wave, settings, pages);
+    const char key = waitForStepKey();
+    pages.swap();
+    if (key == kEscKey) break;
+  }
+  graph::closegraph();
+  crt::textmode(crt::kTextModeColour80);
+}
+
+}  // namespace waves

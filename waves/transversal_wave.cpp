@@ -1,0 +1,89 @@
+#include "waves/transversal_wave.h"
+
+#include <cassert>
+#include <cmath>
+#include <numbers>
+
+#include "machine/crt.h"
+#include "machine/graph.h"
+
+namespace waves {
+
+namespace {
+
+constexpr int kEndHintX = 400, kEndHintY = 50;
+constexpr int kNameX = 70, kNameY = 50;
+
+std::int16_t transversalExcitation(std::uint16_t n, std::uint16_t period) {
+  const double phase = 2.0 * std::numbers::pi * n / period;
+  return static_cast<std::int16_t>(roundHalfAway(kTransversalAmplitude * std::sin(phase)));
+}
+
+}  // namespace
+
+void advanceTransversalWave(TransversalWave& wave, std::uint16_t period) {
+  assert(period != 0 && "the settings loader refuses a period of 0");
+  const std::uint16_t n = wave.stepCount;
+  auto& incident = wave.incidentWave;
+  for (int i = kParticleCount; i >= 2; --i) incident[i] = incident[i - 1];
+  incident[1] = static_cast<std::int16_t>(-transversalExcitation(n, period));
+
+  constexpr int k = kTransversalReflectionIndex;
+  if (n >= k) {
+    auto& reflected = wave.reflectedWave;
+    for (int i = 2; i <= k; ++i) reflected[i - 1] = reflected[i];
+    reflected[k] = transversalExcitation(static_cast<std::uint16_t>(n - k), period);
+  }
+  ++wave.stepCount;
+}
+
+void drawTransversalStep(const TransversalWave& wave, bool standingWave, const PagePair& pages) {
+  graph::setactivepage(pages.drawPage);
+  graph::setcolor(kWhite);
+  graph::setfillstyle(graph::SolidFill, kWhite);
+  for (int i = 1; i <= kParticleCount; ++i) {
+    int e = wave.incidentWave[i];
+    if (standingWave) e += wave.reflectedWave[i];
+    const int x = kTransversalSpacing * i;
+    const int y = kTransversalRestY + e;
+    // Particles beyond the right edge are clipped by the graphics library.
+    if (x - kTransversalHalfSize >= kScreenWidth) break;
+    graph::bar(x - kTransversalHalfSize, y - kTransversalHalfSize, x + kTransversalHalfSize,
+               y + kTransversalHalfSize);
+  }
+  graph::line(0, kTransversalRestY, kScreenWidth, kTransversalRestY);
+
+  graph::setactivepage(pages.erasePage);
+  graph::setcolor(kBlack);
+  graph::setfillstyle(graph::SolidFill, kBlack);
+  graph::bar(0, kTransversalBandTop, kScreenWidth, kTransversalBandBottom);
+
+  graph::setvisualpage(pages.drawPage);
+}
+
+void writeTransversalTexts() {
+  for (int page = 0; page < graph::kPages; ++page) {
+    graph::setactivepage(page);
+    graph::settextstyle(kTextFont, graph::HorizDir, kTextSize);
+    graph::setcolor(kWhite);
+    writePictureTitle();
+    graph::outtextxy(kEndHintX, kEndHintY, " ESC=Ende");
+    graph::outtextxy(kNameX, kNameY, "Transversal-Welle");
+  }
+}
+
+void runTransversalWave(const WaveSettings& settings) {
+  writeTransversalTexts();
+  TransversalWave wave;
+  for (;;) {
+    advanceTransversalWave(wave, settings.Transversal_Periode);
+    drawTransversalStep(wave, settings.standingWave, pages);
+    const char key = waitForStepKey();
+    pages.swap();
+    if (key == kEscKey) break;
+  }
+  graph::closegraph();
+  crt::textmode(crt::kTextModeColour80);
+}
+
+}  // namespace waves

@@ -1,0 +1,39 @@
+#include "waves/wave_model.h"
+
+#include <cmath>
+
+#include "machine/crt.h"
+#include "machine/graph.h"
+
+namespace waves {
+
+PagePair pages;
+
+namespace {
+constexpr int kTitleX = 270, kTitleY = 300;
+constexpr int kCreditLineY = 322;  // one line of the script font at size 2 below
+}  // namespace
+
+void writePictureTitle() {
+  graph::settextstyle(kTextFont, graph::HorizDir, kTextSize);
+  graph::outtextxy(kTitleX, kTitleY, "Wogenix");
+  graph::outtextxy(kTitleX, kCreditLineY, "Physik-Simulationen, MIT");
+}
+
+int roundHalfAway(double x) {
+  constexpr double kHalfTolerance = 1e-9;
+  const double whole = std::trunc(x);
+  const double fraction = std::fabs(x - whole);
+  if (std::fabs(fraction - 0.5) < kHalfTolerance) {
+    return static_cast<int>(whole + std::copysign(1.0, x));
+  }
+  return static_cast<int>(std::round(x));
+}
+
+char waitForStepKey() {
+  char key = crt::readkey();
+  while (crt::keypressed()) key = crt::readkey();
+  return key;
+}
+
+}  // namespace waves
