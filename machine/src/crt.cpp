@@ -107,6 +107,7 @@ void putChar(char ch) {
 
 void requestKey() {
   g_console.justDrained = false;
+  machine::detail::flushVgaChanges();
   while (g_console.keys.empty()) machine::frontEnd().requestInput(true);
 }
 
@@ -220,6 +221,7 @@ bool keypressed() {
     g_console.justDrained = false;
     return false;
   }
+  machine::detail::flushVgaChanges();
   machine::frontEnd().requestInput(false);
   return !g_console.keys.empty();
 }
@@ -235,7 +237,10 @@ void waitForKey() {
   if (g_console.keys.empty()) requestKey();
 }
 
-void delay(unsigned ms) { machine::frontEnd().delay(ms); }
+void delay(unsigned ms) {
+  machine::detail::flushVgaChanges();
+  machine::frontEnd().delay(ms);
+}
 void sound(unsigned hz) { machine::frontEnd().toneOn(hz); }
 void nosound() { machine::frontEnd().toneOff(); }
 

@@ -21,6 +21,10 @@ void resetDos();
 // and the BIOS mode switch (vga).
 void setDisplayMode(DisplayMode mode);
 
+// Tells the front end about frame-buffer writes of mode 13h made since the
+// last call (called before the program waits or asks for input).
+void flushVgaChanges();
+
 // The text cursor position, 0-based, for rendering and snapshots.
 int cursorColumn();
 int cursorRow();

@@ -81,6 +81,7 @@ struct Vga {
   std::uint8_t writeIndex = 0;
   int writeComponent = 0;
   std::uint8_t dacState = kDacStateWriting;
+  bool framePending = false;  // frame buffer written since the front end was told
 };
 
 Vga v;
@@ -148,7 +149,9 @@ std::uint8_t inPort(std::uint16_t port) {
 void pokeByte(std::uint16_t offset, std::uint8_t value) {
   if (offset >= kFrameBytes) return;  // display memory behind the visible picture
   v.frame[offset] = value;
-  screenChanged();
+  // A picture is tens of thousands of pokes: only note the change here and
+  // tell the front end once, when the program next waits or reads a key.
+  v.framePending = true;
 }
 
 std::uint8_t peekByte(std::uint16_t offset) { return offset < kFrameBytes ? v.frame[offset] : 0; }
@@ -160,6 +163,12 @@ const Palette& defaultPalette() { return kDefaultPalette; }
 }  // namespace vga
 
 namespace machine::detail {
+
+void flushVgaChanges() {
+  if (!vga::v.framePending) return;
+  vga::v.framePending = false;
+  vga::screenChanged();
+}
 
 // Power-on: an empty frame buffer and the default palette in the DAC.
 void resetVga() {

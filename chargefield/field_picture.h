@@ -1,0 +1,58 @@
+// The field of two charged spheres as a 320 x 200 picture of 256 colours:
+// the scan pass that finds the scale, the draw pass, the overlays (grid,
+// colour scale, marks) and the picture's key loop.
+#pragma once
+
+#include <cstdint>
+
+#include "chargefield/field_parameters.h"
+
+namespace chargefield {
+
+// A point is inside a sphere when its squared distance from the centre is
+// at most this (its rounded distance is below 7).
+constexpr std::int32_t kInsideDistanceSquared = 42;
+
+// The picture's palette indices besides the value ranges.
+constexpr std::uint8_t kColourBlack = 0;
+constexpr std::uint8_t kColourGrid = 8;
+constexpr std::uint8_t kColourWhite = 15;
+
+// (x - cx)^2 + (y - cy)^2 in 32-bit integer arithmetic (wrapping like the
+// 32-bit registers it was designed for).
+std::int32_t distanceSquared(std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy);
+
+// The distance of (x, y) from (cx, cy), rounded to the nearest integer.
+double roundedDistance(std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy);
+
+bool insideSphere(std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy);
+bool insideEitherSphere(std::int32_t x, std::int32_t y, const FieldParameters& p);
+
+// probeSign x (c1 + c2), ci = Qi x (exact distance) / (rounded distance)^2,
+// negative for a negative charge. Only for points outside both spheres.
+double fieldValue(std::int32_t x, std::int32_t y, const FieldParameters& p = fieldParameters);
+
+// Palette index of a scaled value: +n at n + 18, -n at 127 + n, 0 black,
+// without clipping, taken modulo 256.
+std::uint8_t colourIndex(std::int32_t n);
+
+// The 23 x 23 points around the sphere with the larger charge magnitude
+// (sphere 2 on a tie) that the scale is taken from.
+struct ScanWindow {
+  std::int32_t firstColumn;
+  std::int32_t lastRow;
+};
+ScanWindow scanWindow(const FieldParameters& p);
+
+// The largest |100 x fieldValue| in the scan window, 0 when all are 0.
+double scanMaximum(const FieldParameters& p = fieldParameters);
+
+// The draw pass at the current resolution and the overlays on top of it.
+void drawField(double scanMax, const FieldParameters& p = fieldParameters);
+void drawOverlays(const FieldParameters& p = fieldParameters);
+
+// Shows the picture of the current parameters in mode 13h and runs its
+// keys until Enter or Esc; returns to the text screen as it was.
+void showFieldPicture();
+
+}  // namespace chargefield

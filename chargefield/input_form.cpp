@@ -1,0 +1,283 @@
+#include "chargefield/input_form.h"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+
+#include "chargefield/field_parameters.h"
+#include "chargefield/field_picture.h"
+#include "chargefield/parameter_file.h"
+#include "machine/crt.h"
+#include "machine/dos.h"
+#include "toolbox/toolbox.h"
+
+namespace chargefield {
+
+using toolbox::operator""_cp;
+
+namespace {
+
+enum FormFieldNumber : int {
+  kSphere1XField = 1,
+  kSphere1YField,
+  kCharge1Field,
+  kSphere2XField,
+  kSphere2YField,
+  kCharge2Field,
+  kProbeSignField,
+  kColourModeField,
+  kResolutionField,
+  kQuitField,
+};
+
+constexpr int kHintColumn = 55;
+constexpr int kHintRow = 14;
+constexpr int kHintWidth = 12;
+constexpr int kScanMessageColumn = 20;
+constexpr int kScanMessageRow = 16;
+constexpr int kBlinkingRed = 132;
+constexpr int kBlinkingLightGrey = 135;
+constexpr std::uint8_t kHighestColourMode = 5;
+
+struct Range {
+  std::int32_t low;
+  std::int32_t high;
+  const char* message;
+};
+constexpr Range kXRange{10, 290, "Geben Sie Hier nur Werte zwischen 10 und 290 ein!"};
+constexpr Range kYRange{10, 190, "Geben Sie Hier nur Werte zwischen 10 und 190 ein!"};
+constexpr Range kChargeRange{-200, 200, "Geben Sie Hier nur Werte zwischen -200 und 200 ein!"};
+
+// The form edits the low 16 bits of the 32-bit positions; these hold them
+// during a form run and go back into the positions afterwards.
+struct PositionFields {
+  std::int16_t sphere1X;
+  std::int16_t sphere1Y;
+  std::int16_t sphere2X;
+  std::int16_t sphere2Y;
+};
+PositionFields positionFields{};
+
+std::int16_t low16(std::int32_t position) { return static_cast<std::int16_t>(position); }
+
+std::int32_t withLow16(std::int32_t position, std::int16_t low) {
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(position) & 0xFFFF0000u) |
+                                   static_cast<std::uint16_t>(low));
+}
+
+const char* hintText(int field) {
+  switch (field) {
+    case kSphere1XField:
+    case kSphere2XField:
+      return "10..290";
+    case kSphere1YField:
+    case kSphere2YField:
+      return "10..190";
+    case kCharge1Field:
+    case kCharge2Field:
+      return "-200..200";
+    case kProbeSignField:
+      return "-;+";
+    case kColourModeField:
+      return "0;1;2;3;4;5";
+    default:
+      return "\"j\";\"n\"";
+  }
+}
+
+void showMessages(std::initializer_list<const char*> texts) {
+  for (const char* text : texts) toolbox::showMessage(toolbox::cp(text));
+}
+
+void showHelp(int field) {
+  switch (field) {
+    case kProbeSignField:
+      showMessages(
+          {"Mit diesem Feld, das nur \"-\" oder \"+\" enthält,;läßt sich der Farbverlauf "
+           "umkehren, indem man ;das Vorzeichen der Probeladung umdreht."});
+      break;
+    case kQuitField:
+      showMessages({"Um das Program zu verlassen geben Sie hier \"j\" ein, oder drücken ESC!"});
+      break;
+    case kResolutionField:
+      showMessages(
+          {"Hier können Sie die Auflösung und damit die Geschwindigkeit beeinflussen.;"
+           "Bei Computern, die bei hoher Auflösung einschlafen, empfiehlt sich die;"
+           "niedrige Auflösung!",
+           "Wenn die Darstellung den Vorstellungen entspricht, kann man im Grafik-;modus "
+           "mit \"h\" und \"l\" das Bild mit hoher, bzw. niedriger Auflösung ;neu "
+           "berechnen! Die niedrige Auflösung ist ca. 4x schneller aufgebaut. QUIET"});
+      break;
+    case kColourModeField:
+      showMessages(
+          {"Hier können Sie zwischen verschiedenen Darstellungsweisen wählen:;Die Modi "
+           "unterscheiden sich nur durch die Anzahl der ;Zwischenstufen und Farben.",
+           "Modi 2,3,4,0 kennen 200 versch. Farben, Modus 1 nur 34, in ihm lassen ;sich aber "
+           "Bereichen mit der gleichen Feldstärke besser erkennen. QUIET",
+           "Modi 0 und 5 haben keinen kontinuierlichen Farbverlauf, dafür aber große "
+           ";Kontraste, für Werte, die nahe zusammen liegen. QUIET",
+           "Sie können auch im Grafik-Modus, durch Drücken der Tasten [1,2,3,4,5,6];die "
+           "Farbmodi anwählen oder mit der Leertaste durchwechseln!;Zusätzlich läßt sich die "
+           "Farbskala durch \"+\" bzw \"-\" \"umdrehen\"! QUIET"});
+      break;
+    default:
+      showMessages(
+          {"  Definieren Sie in den ersten 6 Eingabefeldern;Position und Ladung von zwei "
+           "geladenen Kugeln(Coulomb-Ladungen). ",
+           "  Wenn Sie die Eingaben beenden, zeigt das Programm die Kraft, ;die in jedem "
+           "Punkt auf eine Probeladung wirkt, durch eine bestimmte;Färbung des Punktes "
+           "an.QUIET",
+           "  An der rechten Seite sehen sie eine Skala,;deren Farben Werte von -100 bis "
+           "+100 ;\"willkürliche Einheiten\" repräsentieren.QUIET"});
+      break;
+  }
+}
+
+void showInformation() {
+  showMessages(
+      {"Ein Programm der Physik-Simulationen,;veröffentlicht unter der MIT-Lizenz. Es "
+       "zeigt die ;inhomogenen elektrischen Felder von geladenen Kugeln. ;Zu Risiken "
+       "und Nebenwirkungen fragen Sie ihren Physik-Lehrer! CENTERED"});
+}
+
+void checkRange(const Range& range) {
+  const std::int32_t value = toolbox::textToInt(toolbox::editText);
+  if (value < range.low || value > range.high) {
+    toolbox::showMessage(toolbox::cp(range.message));
+    toolbox::stayOnField = true;
+  }
+}
+
+void drawStartScreen() {
+  toolbox::paintDesktop();
+  toolbox::drawWindow(5, 5, 75, 20);
+  crt::gotoxy(12, 6);
+  crt::write("Dieses Programm zeigt den Verlauf von Coulomb-Feldlinien!");
+  crt::gotoxy(55, 8);
+  crt::textcolor(kBlinkingRed);
+  crt::write("Physik-Simulationen");
+  crt::gotoxy(55, 10);
+  crt::textcolor(toolbox::kBlack);
+  crt::write("MIT-Lizenz, 2026");
+  crt::gotoxy(55, 13);
+  crt::write("Eingabebereich:");
+}
+
+void addFormFields() {
+  FieldParameters& p = fieldParameters;
+  positionFields = {low16(p.sphere1X), low16(p.sphere1Y), low16(p.sphere2X), low16(p.sphere2Y)};
+  toolbox::addField(7, 8, "Kugel1, X-Pos: "_cp, positionFields.sphere1X, 3);
+  toolbox::addField(25, 8, ", Y-Pos: "_cp, positionFields.sphere1Y, 3);
+  toolbox::addField(7, 9, "Ladung von Kugel1: "_cp, p.charge1, 4);
+  toolbox::addField(7, 11, "Kugel2, X-Pos: "_cp, positionFields.sphere2X, 3);
+  toolbox::addField(25, 11, ", Y-Pos: "_cp, positionFields.sphere2Y, 3);
+  toolbox::addField(7, 12, "Ladung von Kugel2: "_cp, p.charge2, 4);
+  toolbox::addField(7, 14, "Vorzeichen der Probeladung: "_cp, p.probeSignChar, 1);
+  toolbox::addField(7, 15, "Farbmodus: "_cp, p.colourMode, 1);
+  toolbox::addField(7, 16, "hohe Auflösung: "_cp, p.highResolution, 1);
+  toolbox::addField(35, 16, "Beenden ? "_cp, quitRequested, 1);
+}
+
+void takeFormPositions() {
+  FieldParameters& p = fieldParameters;
+  p.sphere1X = withLow16(p.sphere1X, positionFields.sphere1X);
+  p.sphere1Y = withLow16(p.sphere1Y, positionFields.sphere1Y);
+  p.sphere2X = withLow16(p.sphere2X, positionFields.sphere2X);
+  p.sphere2Y = withLow16(p.sphere2Y, positionFields.sphere2Y);
+}
+
+[[noreturn]] void sayGoodbye() {
+  crt::textbackground(toolbox::kBlack);
+  crt::clrscr();
+  crt::textcolor(toolbox::kWhite);
+  crt::writeln();
+  crt::write("Ein Programm der ");
+  crt::textcolor(kBlinkingRed);
+  crt::write("Physik-Simulationen");
+  crt::textcolor(toolbox::kWhite);
+  crt::writeln(" (MIT-Lizenz)");
+  crt::writeln("                              .......bis zum nächsten Mal in diesem Programm"_cp);
+  crt::textcolor(kBlinkingLightGrey);
+  dos::halt(0);
+}
+
+}  // namespace
+
+void showFieldHint() {
+  crt::gotoxy(kHintColumn, kHintRow);
+  crt::textbackground(toolbox::kLightGray);
+  crt::write(toolbox::repeatChar(kHintWidth, ' '));
+  crt::gotoxy(kHintColumn, kHintRow);
+  crt::textcolor(toolbox::kBlack);
+  crt::write(hintText(toolbox::currentField));
+
+  if (toolbox::lastEditKey == toolbox::kKeyF1) showHelp(toolbox::currentField);
+  if (toolbox::lastEditKey == toolbox::kKeyF6) showInformation();
+}
+
+void checkField() {
+  switch (toolbox::currentField) {
+    case kSphere1XField:
+    case kSphere2XField:
+      checkRange(kXRange);
+      break;
+    case kSphere1YField:
+    case kSphere2YField:
+      checkRange(kYRange);
+      break;
+    case kCharge1Field:
+    case kCharge2Field:
+      checkRange(kChargeRange);
+      break;
+    case kProbeSignField:
+      if (toolbox::editText.empty() ||
+          (toolbox::editText[0] != '+' && toolbox::editText[0] != '-')) {
+        toolbox::editText = "+";
+        toolbox::textChanged = true;
+      }
+      break;
+    case kColourModeField: {
+      // Anything but a mode the picture knows (blank, a lone "-") becomes 1.
+      std::int32_t mode = 0;
+      if (!toolbox::tryTextToInt(toolbox::editText, mode) || mode < 0 ||
+          mode > kHighestColourMode) {
+        toolbox::editText = "1";
+      }
+      toolbox::textChanged = true;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void run() {
+  toolbox::startUp();
+  quitRequested = false;
+  loadParameters();
+  // The sign character is not stored; it follows the stored probe sign.
+  fieldParameters.probeSignChar = fieldParameters.probeSign < 0 ? '-' : '+';
+  toolbox::leaveAfterLast = true;
+  drawStartScreen();
+
+  while (!quitRequested) {
+    toolbox::showKeyBar({"Hilfe", "", "", "", "", "Info", "", "", "", "Bild"});
+    toolbox::formEndKeys = toolbox::keySet({toolbox::kKeyEsc, toolbox::kKeyF10});
+    toolbox::formHookKeys = toolbox::keyRange(toolbox::kKeyF1, toolbox::kKeyF9);
+    toolbox::setFieldHook(showFieldHint);
+    toolbox::setCheckHook(checkField);
+    addFormFields();
+    toolbox::runForm();
+    takeFormPositions();
+
+    crt::gotoxy(kScanMessageColumn, kScanMessageRow);
+    fieldParameters.probeSign = fieldParameters.probeSignChar == '+' ? 1 : -1;
+    if (!quitRequested && toolbox::lastEditKey == toolbox::kKeyEsc) quitRequested = true;
+    if (toolbox::lastEditKey == toolbox::kKeyF10) showFieldPicture();
+  }
+
+  saveParameters();
+  sayGoodbye();
+}
+
+}  // namespace chargefield
