@@ -1,0 +1,123 @@
+// The form unit: an entry form of labelled fields bound to the program's
+// variables, edited with the line editor.
+//
+//   addField(5, 3, "Periode 1:"_cp, settings.period1, 8, 2);  // Real48
+//   addField(5, 4, "Amplitude:"_cp, settings.amplitude, 5);   // std::int16_t
+//   setCheckHook(checkRanges);
+//   runForm();
+//   if (lastEditKey == kKeyEsc) ...
+//
+// Hooks take no arguments; they read currentField, editText, lastEditKey
+// and extendedKey, and may replace editText (then set textChanged) or set
+// stayOnField to keep the cursor in the field.
+#pragma once
+
+#include <cstdint>
+
+#include "toolbox/list.h"
+#include "toolbox/types.h"
+
+namespace toolbox {
+
+using Hook = void (*)();
+
+enum class FieldKind : std::uint8_t {
+  kByte = 0,     // std::uint8_t
+  kWord = 1,     // std::uint16_t
+  kInteger = 2,  // std::int16_t
+  kLongInt = 3,  // std::int32_t
+  kBoolean = 4,  // bool, shown as "j" / "n"
+  kText = 5,     // ShortString, stored without outer blanks
+  kReal = 6,     // Real48, shown with the field's decimals
+  kChar = 7,     // char, the first character of the text
+};
+
+// A reference to a program variable together with its kind.
+struct FieldRef {
+  void* value;
+  FieldKind kind;
+  FieldRef(std::uint8_t& v) : value(&v), kind(FieldKind::kByte) {}     // NOLINT
+  FieldRef(std::uint16_t& v) : value(&v), kind(FieldKind::kWord) {}    // NOLINT
+  FieldRef(std::int16_t& v) : value(&v), kind(FieldKind::kInteger) {}  // NOLINT
+  FieldRef(std::int32_t& v) : value(&v), kind(FieldKind::kLongInt) {}  // NOLINT
+  FieldRef(bool& v) : value(&v), kind(FieldKind::kBoolean) {}          // NOLINT
+  FieldRef(ShortString& v) : value(&v), kind(FieldKind::kText) {}      // NOLINT
+  FieldRef(Real48& v) : value(&v), kind(FieldKind::kReal) {}           // NOLINT
+  FieldRef(char& v) : value(&v), kind(FieldKind::kChar) {}             // NOLINT
+};
+
+struct FormField {
+  ShortString label;
+  std::uint8_t column = 0;
+  std::uint8_t row = 0;
+  std::uint8_t width = 0;     // 1..254
+  std::uint8_t decimals = 0;  // for kReal
+  Hook checkHook = nullptr;
+  Hook fieldHook = nullptr;
+  FieldKind kind = FieldKind::kText;
+  void* value = nullptr;  // the program's variable, of the kind's type
+  bool readOnly = false;
+};
+
+// The form's fields (a record list of FormField copies).
+class FieldList : public RecordList {
+ public:
+  FormField field;  // the current record
+
+ protected:
+  void loadElement(const void* stored) override;
+  void storeElement(std::uint16_t& size, void*& stored) override;
+  void freeElement(void* stored, std::uint16_t size) override;
+};
+
+// --- Unit variables (hooks and programs read or set them) ------------------
+
+// Number of the field in work (1 for the first). Kept after the form ends
+// (1 when it was left by moving on from the last field); the next run starts
+// there.
+inline std::uint16_t currentField = 0;
+// Text of the current field during a pass.
+inline ShortString editText;
+// Set by a check hook to keep the cursor in the field (and the form open).
+inline bool stayOnField = false;
+// Set by a check hook that replaced editText, so the field is shown again.
+inline bool textChanged = false;
+// Moving on from the last field ends the form (true) or wraps to field 1.
+inline bool leaveAfterLast = true;
+// Keys that end the form, and keys after which the field hooks run again.
+inline const KeySet kInitialFormEndKeys = keySet({kKeyEsc});
+inline const KeySet kInitialFormHookKeys = keyRange(kKeyF1, kKeyF10);
+inline KeySet formEndKeys = kInitialFormEndKeys;
+inline KeySet formHookKeys = kInitialFormHookKeys;
+// Program-wide hooks (after the field's own ones).
+inline Hook fieldHook = nullptr;
+inline Hook checkHook = nullptr;
+// Taken into the next field added, then reset.
+inline Hook pendingFieldHook = nullptr;
+inline Hook pendingCheckHook = nullptr;
+inline bool pendingReadOnly = false;
+
+// Adds a field at the end of the form: label at (column, row), the value
+// field right after it, `width` cells wide.
+void addField(std::uint8_t column, std::uint8_t row, const ShortString& label, void* value,
+              FieldKind kind, std::uint8_t width, std::uint8_t decimals);
+void addField(std::uint8_t column, std::uint8_t row, const ShortString& label, FieldRef value,
+              std::uint8_t width, std::uint8_t decimals = 0);
+
+// Shows all fields and runs the form until it ends; then the field list is
+// empty. lastEditKey tells the key that ended the last pass (27 for Esc).
+void runForm();
+
+void setFieldHook(Hook hook);
+void setCheckHook(Hook hook);
+
+// The form's field list (empty outside addField..runForm).
+FieldList& fieldList();
+
+// Colours of the form.
+constexpr std::uint8_t kLabelAttr = 0x70;          // black on light grey
+constexpr std::uint8_t kValueAttr = 0x1F;          // white on blue
+constexpr std::uint8_t kEditAttr = 0x0F;           // white on black
+constexpr std::uint8_t kReadOnlyValueAttr = 0x3F;  // white on cyan
+
+}  // namespace toolbox

@@ -1,0 +1,332 @@
+// The screen unit: message box, alarm, extended key reading and the line
+// editor.
+#include "toolbox/screen.h"
+
+#include <algorithm>
+
+#include "machine/crt.h"
+#include "toolbox/conversion.h"
+#include "toolbox/internal.h"
+#include "toolbox/window.h"
+
+namespace toolbox {
+
+namespace {
+
+constexpr char kFrameHorizontal = static_cast<char>(0xCD);   // ═
+constexpr char kFrameVertical = static_cast<char>(0xBA);     // ║
+constexpr char kFrameTopLeft = static_cast<char>(0xC9);      // ╔
+constexpr char kFrameTopRight = static_cast<char>(0xBB);     // ╗
+constexpr char kFrameBottomLeft = static_cast<char>(0xC8);   // ╚
+constexpr char kFrameBottomRight = static_cast<char>(0xBC);  // ╝
+
+constexpr std::string_view kCentered = "CENTERED";
+constexpr std::string_view kQuiet = "QUIET";
+
+constexpr unsigned kAlarmHighHz = 1000;
+constexpr unsigned kAlarmLowHz = 600;
+constexpr unsigned kAlarmToneMs = 50;
+constexpr int kAlarmRepeats = 3;
+
+void putAt(int column, int row, char ch) {
+  crt::gotoxy(column, row);
+  crt::writeChar(ch);
+}
+
+// Removes the first occurrence of word from text; true when there was one.
+bool removeWord(ShortString& text, std::string_view word) {
+  const auto at = text.find(word);
+  if (at == ShortString::npos) return false;
+  text.erase(at, word.size());
+  return true;
+}
+
+}  // namespace
+
+namespace internal {
+
+void drawFrame(int left, int top, int right, int bottom) {
+  crt::gotoxy(left, top);
+  for (int i = 0; i < right - left; ++i) crt::writeChar(kFrameHorizontal);
+  for (int row = top + 1; row <= bottom - 3; ++row) {
+    putAt(left, row, kFrameVertical);
+    putAt(right - 1, row, kFrameVertical);
+  }
+  crt::gotoxy(left, bottom - 2);
+  for (int i = 0; i < right - left; ++i) crt::writeChar(kFrameHorizontal);
+  putAt(left, top, kFrameTopLeft);
+  putAt(right - 1, top, kFrameTopRight);
+  putAt(left, bottom - 2, kFrameBottomLeft);
+  putAt(right - 1, bottom - 2, kFrameBottomRight);
+  for (int row = top + 1; row <= bottom - 3; ++row) {
+    for (int column = left + 1; column <= right - 2; ++column) putAt(column, row, ' ');
+  }
+}
+
+void startScreenUnit() {
+  extendedKey = false;
+  editExitKeys = kInitialEditExitKeys;
+  lastEditKey = 0;
+}
+
+}  // namespace internal
+
+// --- Message box -----------------------------------------------------------------
+
+char showMessage(ShortString text) {
+  text = toShortString(text);
+  const crt::TextPage savedPage = crt::textPage();
+  const int savedX = crt::wherex();
+  const int savedY = crt::wherey();
+  const std::uint8_t savedAttr = crt::textAttr();
+  // A stack report (full stack) comes here with that stack full; the box
+  // then keeps its position or colour to itself instead of pushing again.
+  const bool pushedColours = colourStackDepth() < kStackDepth;
+  if (pushedColours) Push_Farben();
+  const bool pushedPosition = positionStackDepth() < kStackDepth;
+  if (pushedPosition) Push_pos();
+  crt::textbackground(kRed);
+  crt::textcolor(kWhite);
+
+  const bool centered = removeWord(text, kCentered);
+  const bool quiet = removeWord(text, kQuiet);
+  text = trimBlanks(text);
+
+  // Measure: lines between the semicolons.
+  const auto semicolons = static_cast<std::uint8_t>(std::count(text.begin(), text.end(), ';'));
+  std::size_t maxLength = 0;
+  std::size_t lineLength = 0;
+  for (char c : text) {
+    if (c == ';') {
+      lineLength = 0;
+    } else {
+      maxLength = std::max(maxLength, ++lineLength);
+    }
+  }
+  if (maxLength == 0) maxLength = text.size();
+  const auto maxLen = static_cast<std::uint8_t>(maxLength);
+
+  // The box, in the 8-bit arithmetic of the screen coordinates.
+  const std::uint8_t left = static_cast<std::uint8_t>(38 - maxLen / 2);
+  const std::uint8_t right = static_cast<std::uint8_t>(maxLen / 2 + 42);
+  const std::uint8_t top = static_cast<std::uint8_t>(10 - semicolons / 2);
+  const std::uint8_t bottom = static_cast<std::uint8_t>(semicolons / 2 + 14 + semicolons % 2);
+
+  crt::textcolor(kWhite);
+  crt::textbackground(kRed);
+  internal::drawFrame(left, top, right, bottom);
+  if (!quiet) playAlarm();
+
+  std::uint8_t lineNumber = 0;
+  ShortString line;
+  auto writeLine = [&] {
+    crt::gotoxy(static_cast<std::uint8_t>(left + 2),
+                static_cast<std::uint8_t>(top + 1 + lineNumber));
+    if (centered) crt::write(ShortString((maxLen - line.size()) / 2, ' '));
+    crt::write(line);
+    line.clear();
+    ++lineNumber;
+  };
+  for (char c : text) {
+    if (c == ';') {
+      writeLine();
+    } else {
+      line.push_back(c);
+    }
+  }
+  writeLine();
+
+  crt::waitForKey();
+  char result = 0;
+  while (crt::keypressed()) result = upperCaseChar(readKeyExt());
+
+  if (pushedPosition) {
+    Pop_pos();
+  } else {
+    crt::gotoxy(savedX, savedY);
+  }
+  crt::textPage() = savedPage;
+  if (pushedColours) {
+    Pop_Farben();
+  } else {
+    crt::setTextAttr(savedAttr);
+  }
+  return result;
+}
+
+void playAlarm() {
+  for (int i = 0; i < kAlarmRepeats; ++i) {
+    crt::sound(kAlarmHighHz);
+    crt::delay(kAlarmToneMs);
+    crt::sound(kAlarmLowHz);
+    crt::delay(kAlarmToneMs);
+  }
+  crt::nosound();
+}
+
+char readKeyExt() {
+  char key = crt::readkey();
+  extendedKey = key == 0;
+  if (extendedKey) key = crt::readkey();
+  return key;
+}
+
+// --- Line editor ------------------------------------------------------------------
+
+namespace {
+
+bool accepts(EditMode mode, char ch) {
+  const bool digit = ch >= '0' && ch <= '9';
+  switch (mode) {
+    case EditMode::kText:
+      return true;
+    case EditMode::kReal:
+      return digit || ch == ',' || ch == '-' || ch == '.';
+    case EditMode::kInteger:
+      return digit || ch == '-';
+    case EditMode::kYesNo:
+      return ch == 'j' || ch == 'n';
+  }
+  return false;
+}
+
+// One editing call: the field's cells and the cursor on them.
+class LineEditor {
+ public:
+  LineEditor(int width, EditMode mode)
+      : width_(width), mode_(mode), startX_(crt::wherex()), startY_(crt::wherey()) {}
+
+  void prepare(ShortString& text) {
+    const int trimmedLength = static_cast<int>(trimBlanks(text).size());
+    text = padOrCut(text, width_);
+    cells_ = text;
+    redraw();
+    cursor_ = mode_ == EditMode::kText ? 0 : std::max(0, width_ - trimmedLength);
+    placeCursor();
+  }
+
+  // Edits until an ending key; returns it.
+  char run() {
+    for (;;) {
+      const char key = readKeyExt();
+      if (!extendedKey) {
+        if (key != kKeyEnter && key != kKeyEsc) type(key);
+      } else {
+        handleExtended(key);
+      }
+      if (key == kKeyTab || key == kKeyEnter || key == kKeyEsc) return key;
+      if (extendedKey && contains(editExitKeys, key)) return key;
+    }
+  }
+
+  const ShortString& cells() const { return cells_; }
+
+ private:
+  void placeCursor() { crt::gotoxy(startX_ + cursor_, startY_); }
+
+  void redraw() {
+    crt::gotoxy(startX_, startY_);
+    crt::write(cells_);
+    if (cursor_ == width_) cursor_ = width_ - 1;
+    placeCursor();
+  }
+
+  void deleteAt(int position) {
+    if (position < 0) {
+      errorBeep();
+      return;
+    }
+    for (int i = position; i + 1 < width_; ++i) cells_[i] = cells_[i + 1];
+    cells_[width_ - 1] = ' ';
+    redraw();
+  }
+
+  void handleExtended(char key) {
+    switch (key) {
+      case kKeyRight:
+        if (cursor_ < width_ - 1) {
+          ++cursor_;
+          redraw();
+        } else {
+          errorBeep();
+        }
+        break;
+      case kKeyLeft:
+        if (cursor_ > 0) {
+          --cursor_;
+          redraw();
+        } else {
+          errorBeep();
+        }
+        break;
+      case kKeyDel:
+        deleteAt(cursor_);
+        break;
+      case kKeyHome:
+        cursor_ = 0;
+        redraw();
+        break;
+      case kKeyEnd: {
+        // Behind the last non-blank cell, but at least on the second cell.
+        int behind = width_;
+        while (behind > 1 && cells_[behind - 1] == ' ') --behind;
+        cursor_ = behind;
+        redraw();
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void type(char ch) {
+    if (mode_ == EditMode::kYesNo) ch = lowerCaseChar(ch);
+    if (ch == kKeyBackspace) {
+      deleteAt(cursor_ - 1);
+      if (cursor_ > 0) {
+        --cursor_;
+      } else {
+        errorBeep();
+      }
+      redraw();
+      return;
+    }
+    if (ch == kKeyTab) {
+      clickBeep();
+      return;
+    }
+    if (!accepts(mode_, ch)) {
+      errorBeep();
+      return;
+    }
+    if (cursor_ >= width_) {
+      cells_[width_ - 1] = ch;
+    } else {
+      cells_.insert(cells_.begin() + cursor_, ch);
+      cells_.resize(width_);
+      ++cursor_;
+    }
+    redraw();
+  }
+
+  int width_;
+  EditMode mode_;
+  int startX_;
+  int startY_;
+  int cursor_ = 0;
+  ShortString cells_;
+};
+
+}  // namespace
+
+void editLine(ShortString& text, std::uint8_t width, EditMode mode, bool showOnly) {
+  LineEditor editor(width, mode);
+  editor.prepare(text);
+  // A field without cells has nothing to edit.
+  if (showOnly || width == 0) return;
+  const char key = editor.run();
+  if (key != kKeyEsc) text = editor.cells();
+  lastEditKey = key;
+}
+
+}  // namespace toolbox

@@ -1,0 +1,59 @@
+// The screen unit: the message box, the alarm tone, reading keys with the
+// extended keys of the PC keyboard, and the line editor.
+#pragma once
+
+#include <cstdint>
+
+#include "toolbox/types.h"
+
+namespace toolbox {
+
+// True when the last key returned by readKeyExt was an extended key (the
+// keyboard delivered 0 and then the scan code).
+inline bool extendedKey = false;
+
+// Shows `text` in a red box with a double frame in the middle of the
+// screen, sounds the alarm, waits for a key and restores the whole text
+// page, the cursor and the colours. Markup: ";" breaks a line; "CENTERED"
+// (first occurrence, removed) centres every line; "QUIET" (first
+// occurrence, removed) suppresses the alarm. The whole text is trimmed of
+// blanks. Every waiting key is consumed; the result is the last one,
+// upper-cased (for an extended key its scan code, with extendedKey set).
+// Lines of at most 75 characters and at most 20 lines stay on the screen.
+char showMessage(ShortString text);
+
+// Three times 1000 Hz for 50 ms and 600 Hz for 50 ms, then silence.
+void playAlarm();
+
+// Waits for a key and reads it; an extended key gives its scan code and
+// sets extendedKey.
+char readKeyExt();
+
+// --- Line editor --------------------------------------------------------
+
+enum class EditMode : std::uint8_t {
+  kText = 0,     // any character
+  kReal = 1,     // "," "-" "." and the digits
+  kInteger = 2,  // "-" and the digits
+  kYesNo = 3,    // j and n (J and N are taken as j and n)
+};
+
+// Extended keys (scan codes) that end editLine besides Tab, Enter and Esc.
+// The form replaces the set while it runs.
+inline const KeySet kInitialEditExitKeys = keySet({kKeyF1, kKeyF10, kKeyUp, kKeyDown});
+inline KeySet editExitKeys = kInitialEditExitKeys;
+
+// The key that ended the last editLine call (for an extended key its scan
+// code, extendedKey telling which).
+inline char lastEditKey = 0;
+
+// Edits `text` in a field of `width` cells (1..254) that starts at the
+// cursor, in the colours current at the call. The text is cut or padded to
+// the width and shown; with showOnly that is all (no key is read,
+// lastEditKey stays). Otherwise the user edits in insert mode until Tab,
+// Enter, Esc or an extended key in editExitKeys; then text holds the whole
+// field (exactly `width` characters) unless Esc ended it, in which case it
+// keeps the prepared (cut or padded) value, and lastEditKey the key.
+void editLine(ShortString& text, std::uint8_t width, EditMode mode, bool showOnly);
+
+}  // namespace toolbox

@@ -1,0 +1,226 @@
+// The entry form on the headless machine.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "machine/crt.h"
+#include "machine/testing/sim_run.h"
+#include "support.h"
+#include "toolbox/toolbox.h"
+
+namespace toolbox {
+namespace {
+
+using tbtest::attrAt;
+using tbtest::runWithKeys;
+using tbtest::textAt;
+
+// The program's variables and what the hooks saw.
+struct Program {
+  std::uint8_t small = 0;
+  Real48 real = 0.0;
+  bool yes = false;
+  ShortString name;
+  std::vector<int> fieldHookCalls;  // currentField at each field hook call
+  std::vector<int> checkHookCalls;
+  int stayWhenAbove = 1000;  // check hook: keep the cursor when field 1 is above
+  int stayOnEscOnce = 0;     // check hook: keep the form open on the first Esc
+};
+Program program;
+
+void recordFieldHook() { program.fieldHookCalls.push_back(currentField); }
+
+void checkHookForTests() {
+  program.checkHookCalls.push_back(currentField);
+  if (currentField == 1 && textToInt(editText) > program.stayWhenAbove) stayOnField = true;
+  if (lastEditKey == kKeyEsc && program.stayOnEscOnce > 0) {
+    --program.stayOnEscOnce;
+    stayOnField = true;
+  }
+}
+
+// Four fields at rows 3 to 6: a byte, a real, yes/no and a text.
+void addFields(bool secondReadOnly = false) {
+  addField(5, 3, "Zahl: ", program.small, 3);
+  pendingReadOnly = secondReadOnly;
+  addField(5, 4, "Wert: ", program.real, 8, 2);
+  addField(5, 5, "Ja/Nein: ", program.yes, 1);
+  addField(5, 6, "Name: ", program.name, 10);
+}
+
+// Runs the form with the keys from a fresh start; returns the exit code.
+int runFormWith(const std::string& keys, const std::function<void()>& before = {}) {
+  program = Program{};
+  program.small = 12;
+  program.real = 1.5;
+  program.name = "Otto";
+  return runWithKeys(keys, [&] {
+    setFieldHook(recordFieldHook);
+    setCheckHook(checkHookForTests);
+    if (before) before();
+    addFields();
+    runForm();
+  });
+}
+
+TEST(Form, ShowsAllFieldsInTheirColours) {
+  runFormWith("snap:form Esc");
+  const simtest::Snapshot snap = simtest::readSnapshot(tbtest::snapDir(), "form");
+  EXPECT_EQ(snap.textAt(5, 3, 9), "Zahl:  12");
+  EXPECT_EQ(snap.textAt(5, 4, 14), "Wert:     1.50");
+  EXPECT_EQ(snap.textAt(5, 5, 10), "Ja/Nein: n");
+  EXPECT_EQ(snap.textAt(5, 6, 16), "Name: Otto      ");
+  EXPECT_EQ(snap.cellAttr(5, 3), 0x70);
+  EXPECT_EQ(snap.cellAttr(11, 3), 0x0F);  // in work: white on black
+  EXPECT_EQ(snap.cellAttr(11, 4), 0x1F);  // the others: white on blue
+  EXPECT_EQ(snap.cellAttr(15, 6), 0x1F);
+  EXPECT_EQ(snap.cursorX, 12);  // on the 1 of " 12"
+  EXPECT_EQ(snap.cursorY, 3);
+}
+
+TEST(Form, EscEndsAndKeepsTheShownValues) {
+  const int code = runFormWith("\"9\" Esc");
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(lastEditKey, kKeyEsc);
+  EXPECT_EQ(program.small, 12);
+  EXPECT_EQ(currentField, 1);
+  EXPECT_TRUE(fieldList().isEmpty);
+}
+
+TEST(Form, AHookKeyDropsWhatWasTyped) {
+  const int code = runFormWith("Home \"9\" F1 snap:dropped Esc");
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(program.small, 12);
+  const simtest::Snapshot snap = simtest::readSnapshot(tbtest::snapDir(), "dropped");
+  EXPECT_EQ(snap.textAt(11, 3, 3), " 12");
+}
+
+TEST(Form, EscStoresARealRoundedToTheShownDecimals) {
+  program = Program{};
+  runWithKeys("Down \"7\" Esc", [] {
+    program.real = 1.236;
+    addFields();
+    runForm();
+  });
+  EXPECT_DOUBLE_EQ(program.real.value(), Real48(1.24).value());
+}
+
+TEST(Form, MovingBetweenFields) {
+  struct MoveCase {
+    const char* keys;
+    bool leaveAfterLast;
+    std::vector<int> visited;  // field hook calls
+    int endField;
+  };
+  const MoveCase cases[] = {
+      {"Up Esc", true, {1, 4}, 4},
+      {"Tab Enter Down Enter", true, {1, 2, 3, 4}, 1},
+      {"Tab Enter Down Enter Esc", false, {1, 2, 3, 4, 1}, 1},
+      {"Down Down Up Esc", true, {1, 2, 3, 2}, 2},
+      {"F1 F10 Esc", true, {1, 1, 1, 1, 1}, 1},  // a hook key calls the hooks again
+  };
+  for (const MoveCase& c : cases) {
+    const int code = runFormWith(c.keys, [&] { leaveAfterLast = c.leaveAfterLast; });
+    EXPECT_EQ(code, -1) << c.keys;
+    EXPECT_EQ(program.fieldHookCalls, c.visited) << c.keys;
+    EXPECT_EQ(currentField, c.endField) << c.keys;
+  }
+}
+
+TEST(Form, ReadOnlyFieldsAreSkippedBothWaysAndShownOnCyan) {
+  program = Program{};
+  const int code = runWithKeys("snap:ro Enter Enter Up Up Esc", [] {
+    setFieldHook(recordFieldHook);
+    addFields(true);
+    runForm();
+  });
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(program.fieldHookCalls, (std::vector<int>{1, 3, 4, 3, 1}));
+  const simtest::Snapshot snap = simtest::readSnapshot(tbtest::snapDir(), "ro");
+  EXPECT_EQ(snap.cellAttr(11, 4), 0x3F);
+  EXPECT_EQ(snap.cellAttr(5, 4), 0x70);
+}
+
+TEST(Form, CheckHookKeepsTheCursorInTheField) {
+  // 300 is too large: the value is stored (300 mod 256 = 44) and the cursor
+  // stays; then 12 is accepted and the form moves on.
+  const int code = runFormWith("Home \"300\" Enter snap:kept Home \"12\" Enter Esc",
+                               [] { program.stayWhenAbove = 255; });
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(program.checkHookCalls, (std::vector<int>{1, 1, 2}));
+  EXPECT_EQ(program.fieldHookCalls, (std::vector<int>{1, 1, 2}));
+  EXPECT_EQ(program.small, 12);
+  const simtest::Snapshot snap = simtest::readSnapshot(tbtest::snapDir(), "kept");
+  EXPECT_EQ(snap.cursorY, 3);
+  EXPECT_EQ(snap.textAt(11, 3, 3), " 44");  // the stored value shown again
+}
+
+TEST(Form, StayOnFieldAlsoKeepsTheFormOpenAfterEsc) {
+  const int code = runFormWith("Esc Esc", [] { program.stayOnEscOnce = 1; });
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(program.checkHookCalls, (std::vector<int>{1, 1}));
+  // With only one Esc the form would ask for another key.
+  EXPECT_EQ(runFormWith("Esc", [] { program.stayOnEscOnce = 1; }), 124);
+}
+
+TEST(Form, NumberFieldsAreJoinedAndRightAligned) {
+  // "   12" edited to "3  1" (Home, 3): the blanks go, 31 is stored and shown.
+  runWithKeys("Home \"3\" Enter snap:joined Esc", [] {
+    program = Program{};
+    std::int32_t wide = 12;
+    addField(2, 2, "N ", wide, 5);
+    addField(2, 3, "M ", program.small, 3);
+    runForm();
+    EXPECT_EQ(wide, 31);
+  });
+  const simtest::Snapshot snap = simtest::readSnapshot(tbtest::snapDir(), "joined");
+  EXPECT_EQ(snap.textAt(4, 2, 5), "   31");
+  EXPECT_EQ(snap.cellAttr(8, 2), 0x1F);
+}
+
+TEST(Form, YesNoTextAndCharFieldsStoreTheirValues) {
+  runWithKeys("\"J\" Enter End \" M\" Enter \"q\" Enter Esc", [] {
+    program = Program{};
+    program.name = "Otto";
+    char letter = 'a';
+    addField(2, 2, "J/N ", program.yes, 1);
+    addField(2, 3, "Name ", program.name, 10);
+    addField(2, 4, "Zeichen ", letter, 1);
+    leaveAfterLast = false;
+    runForm();
+    EXPECT_TRUE(program.yes);
+    EXPECT_EQ(program.name, "Otto M");
+    EXPECT_EQ(letter, 'q');
+  });
+}
+
+TEST(Form, ASecondRunStartsWhereTheFirstEnded) {
+  program = Program{};
+  runWithKeys("Tab Tab Esc Esc", [] {
+    setFieldHook(recordFieldHook);
+    addFields();
+    runForm();
+    EXPECT_EQ(currentField, 3);
+    addFields();
+    runForm();
+  });
+  EXPECT_EQ(program.fieldHookCalls, (std::vector<int>{1, 2, 3, 3}));
+}
+
+TEST(Form, PerFieldHooksRunBeforeTheProgramWideOnes) {
+  static std::vector<std::string> calls;
+  calls.clear();
+  runWithKeys("Esc", [] {
+    pendingFieldHook = [] { calls.push_back("field own"); };
+    pendingCheckHook = [] { calls.push_back("check own"); };
+    std::int32_t value = 0;
+    addField(1, 1, "A ", value, 3);
+    setFieldHook([] { calls.push_back("field all"); });
+    setCheckHook([] { calls.push_back("check all"); });
+    runForm();
+  });
+  EXPECT_EQ(calls, (std::vector<std::string>{"field own", "field all", "check own", "check all"}));
+}
+
+}  // namespace
+}  // namespace toolbox
