@@ -240,6 +240,16 @@ int main(int argc, char** argv) {
   }
   table[0xE1] = sharpS(at('f'), at('s'));
 
+  // The character cell starts a little above the highest stroke of any
+  // character (brackets, tall letters, the dots of the capital umlauts):
+  // text placed at y leaves rows free below y before its ink begins, so a
+  // text drawn again at the same place covers all of the old one's ink.
+  int inkTop = capitalDotY - (dotBox.maxY - dotBox.minY);
+  for (int c = kFirstAscii; c < kFirstAscii + 95; ++c)
+    inkTop = std::min(inkTop, inkBox(at(static_cast<unsigned char>(c))).minY);
+  // A quarter of the cell stays free above the ink (five rows at size 2).
+  top = inkTop - ((baseline - inkTop) / 3 + 1);
+
   // Write the file.
   std::vector<std::uint8_t> out;
   for (int i = 0; i < 6; ++i) out.push_back(static_cast<std::uint8_t>(fmt::kMagic[i]));

@@ -359,8 +359,11 @@ TEST_F(GraphTest, ScriptFontIsAboutTwentyPixelsHighAtSizeTwo) {
   EXPECT_EQ(graph::textheight("H"), 20);
   graph::outtextxy(100, 100, "H");
   Box b = inkBox(0);
-  EXPECT_GE(b.top, 99);
-  EXPECT_NEAR(b.bottom - b.top + 1, 20, 2);
+  // The cell keeps its top quarter free: a text redrawn at the same place
+  // covers all the ink of the old one, also where only rows below y are
+  // cleared.
+  EXPECT_GE(b.top, 105);
+  EXPECT_NEAR(b.bottom - b.top + 1, 13, 2);
   EXPECT_NEAR(b.right - b.left + 1, graph::textwidth("H"), 8);
   // Umlauts and sharp s are drawn, the dots above the letter.
   for (const char* word : {"\x84", "\x94", "\x81", "\x8E", "\x99", "\x9A", "\xE1"}) {

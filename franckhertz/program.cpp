@@ -1,0 +1,132 @@
+#include "franckhertz/program.h"
+
+#include "franckhertz/settings_file.h"
+#include "franckhertz/sine_table.h"
+#include "machine/crt.h"
+#include "machine/dos.h"
+#include "machine/graph.h"
+#include "toolbox/toolbox.h"
+
+namespace franckhertz {
+
+namespace {
+
+using toolbox::cp;
+using toolbox::ShortString;
+
+// The farewell screen's credit line: white, red blinking, white.
+constexpr const char* kFarewellCreditStart = "   Franck-Hertz-Versuch aus den ";
+constexpr const char* kFarewellCreditName = "Physik-Simulationen";
+constexpr const char* kFarewellCreditEnd = " (MIT-Lizenz)";
+constexpr int kBlinkingRed = toolbox::kRed + 128;
+
+// Opens the 640 x 350 graphics screen with the driver from the driver
+// directory; on failure shows the error box and ends the program.
+void openGraphics(const FranckHertzSettings& settings) {
+  int driver = graph::VGA;
+  int mode = graph::VGAMED;
+  graph::initgraph(driver, mode, settings.driverDirectory);
+  const int result = graph::graphresult();
+  if (result != graph::grOk) {
+    toolbox::showMessage(graphicsErrorText(result));
+    dos::halt(kGraphicsErrorExitCode);
+  }
+}
+
+void showHelp(const FranckHertzSettings& settings) {
+  crt::textmode(crt::kTextModeColour80);
+  toolbox::showMessage(helpText());
+  openGraphics(settings);
+}
+
+void editSettings(FranckHertzSettings& settings) {
+  toolbox::editSettingsFile(toolbox::kFranckHertzEditorProfile, settings.editorPath);
+  loadSettings(settings);
+  openGraphics(settings);
+}
+
+[[noreturn]] void sayGoodbye() {
+  graph::closegraph();
+  crt::textbackground(toolbox::kBlack);
+  crt::clrscr();
+  crt::textcolor(toolbox::kWhite);
+  crt::writeln();
+  crt::write(kFarewellCreditStart);
+  crt::textcolor(kBlinkingRed);
+  crt::write(kFarewellCreditName);
+  crt::textcolor(toolbox::kWhite);
+  crt::writeln(kFarewellCreditEnd);
+  crt::writeln(cp("                              .......bis zum nächsten Mal in diesem Programm"));
+  crt::textcolor(toolbox::kLightGray);
+  dos::halt(0);
+}
+
+}  // namespace
+
+ShortString helpText() {
+  return cp(
+      "F1    : zeigt diese Hilfe an;"
+      "Space : neue Berechnung für aktuelles Ub;"
+      "+     : erhöht Ub um einen bestimmten Wert;"
+      "-     : erniedriegt Ub um einen bestimmten Wert;"
+      "e     : ermöglicht das Editieren der Konfiguartionsdatei;"
+      "ESC   : beendet das Programm QUIET");
+}
+
+ShortString graphicsErrorText(int result) {
+  return "Graphikfehler : " + graph::grapherrormsg(result) + ";" +
+         "Editieren Sie die Datei \"ELK.ini\" und passen sie;" + "\"BGI-Pfad\" an. (\"..\\BGI\")";
+}
+
+bool applyVoltageKey(char key, FranckHertzSettings& settings) {
+  switch (key) {
+    case kKeyVoltageUp:
+      settings.Anfangs_Ub += settings.Schrittweite_für_Spannung;
+      return true;
+    case kKeyVoltageDown:
+      // A step that does not divide the voltage stops at 0 instead of
+      // showing a negative voltage.
+      if (settings.Anfangs_Ub > 0) {
+        settings.Anfangs_Ub -= settings.Schrittweite_für_Spannung;
+        if (settings.Anfangs_Ub < 0) settings.Anfangs_Ub = 0.0;
+      }
+      return true;
+    case kKeyNewPass:
+    case kKeyEdit:
+    case kKeyHelp:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void run() {
+  toolbox::startUp();
+  FranckHertzSettings settings;
+  MeasurementState state;
+
+  crt::write("initialisiere sin-cos-Tabelle ...");
+  initSineTable();
+  crt::writeln(" ok");
+  crt::write("lese Konfigarationsdatei ...");
+  loadSettings(settings);
+  crt::writeln(" ok");
+  dos::randomize();
+  openGraphics(settings);
+
+  state.drawPage = 0;
+  graph::setvisualpage(0);
+  state.collectedCount = 0;
+  bool newPass = true;
+  while (true) {
+    if (newPass) runMeasurement(settings, state);
+    const char key = toolbox::readLastKey();
+    if (key == kKeyQuit) break;
+    newPass = applyVoltageKey(key, settings);
+    if (key == kKeyEdit) editSettings(settings);
+    if (key == kKeyHelp) showHelp(settings);
+  }
+  sayGoodbye();
+}
+
+}  // namespace franckhertz

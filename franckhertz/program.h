@@ -1,0 +1,39 @@
+// The program franckhertz: start-up on the text console, the measurement
+// passes in graphics, the keys that step the voltage, open the settings in
+// the editor or show the help, and the farewell screen.
+#pragma once
+
+#include <cstddef>
+
+#include "franckhertz/measurement.h"
+#include "toolbox/types.h"
+
+namespace franckhertz {
+
+constexpr std::size_t kHeapBytes = 200000;
+
+// Exit code when graphics cannot be opened (after the error box).
+constexpr int kGraphicsErrorExitCode = 1;
+
+// Keys of the main loop (codes as the last-key reader returns them, so
+// Alt-D, Alt-X, Ctrl-F8 and ";" act like Space, "-", "e" and F1).
+constexpr char kKeyNewPass = ' ';
+constexpr char kKeyVoltageUp = '+';
+constexpr char kKeyVoltageDown = '-';
+constexpr char kKeyEdit = 'e';
+constexpr char kKeyHelp = 59;  // F1
+constexpr char kKeyQuit = 27;  // Esc
+
+// The help box text (message-box markup).
+toolbox::ShortString helpText();
+// The error box for a graphics result other than 0.
+toolbox::ShortString graphicsErrorText(int result);
+
+// Applies a key of the main loop to the settings; true when a new pass
+// follows. "-" lowers the voltage at most down to 0.
+bool applyVoltageKey(char key, FranckHertzSettings& settings);
+
+// The whole program; ends through dos::halt.
+void run();
+
+}  // namespace franckhertz

@@ -1,0 +1,341 @@
+#include "franckhertz/measurement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "franckhertz/rounding.h"
+#include "franckhertz/sine_table.h"
+#include "machine/dos.h"
+#include "machine/graph.h"
+#include "machine/machine.h"
+#include "machine/testing/sim_run.h"
+#include "toolbox/types.h"
+
+namespace franckhertz {
+namespace {
+
+constexpr int kWidth = graph::kWidth;
+constexpr int kHeight = graph::kHeight;
+
+// Runs passes in-process on a headless machine with graphics open.
+class MeasurementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    machine::HeadlessOptions options;
+    options.writeLogs = false;
+    options.snapDir = snapDir_.path().string();
+    machine::startHeadless(options, 200000);
+    initSineTable();
+  }
+
+  // Opens graphics, seeds the generator and runs body inside the machine.
+  void inMachine(const std::function<void()>& body) {
+    const int code = machine::runHeadless([&] {
+      int driver = graph::VGA;
+      int mode = graph::VGAMED;
+      graph::initgraph(driver, mode, std::string(SIM_DRIVER_DIR) + "/");
+      ASSERT_EQ(graph::graphresult(), graph::grOk);
+      dos::setRandSeed(1234);
+      body();
+    });
+    EXPECT_EQ(code, -1) << "the machine ended the program";
+  }
+
+  simtest::TempDir snapDir_;  // for the snapshot the machine writes at the end
+
+  static int pixel(int page, int x, int y) { return graph::pagePixels(page)[y * kWidth + x]; }
+
+  // Every pixel of page with one of the colours, as (x, y) pairs.
+  static std::vector<std::pair<int, int>> pixelsOf(int page, int colour) {
+    std::vector<std::pair<int, int>> found;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (pixel(page, x, y) == colour) found.emplace_back(x, y);
+      }
+    }
+    return found;
+  }
+};
+
+TEST(Rounding, HalvesGoToTheEvenNeighbour) {
+  for (double x : {0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 0.49999999999999994, 72.5, 217.5, 1e15 + 0.5,
+                   3e15, -7.3, 0.0, 1e300, -1e300}) {
+    EXPECT_EQ(roundHalfEven(x), std::nearbyint(x)) << x;
+  }
+}
+
+TEST(Rounding, HeldAsReal48MatchesTheToolboxConversion) {
+  std::vector<double> values = {0.0,          1.0,    -1.0,  4.9 * 1.6022e-19, 7.743e9, -3.69e9,
+                                0.1745329252, 1e-39,  3e-39, 1.7e38,           1.8e38,  -1e300,
+                                0x1p-120,     0x1p120};
+  // Ties: exactly half a unit of the 40-bit mantissa above an even and an
+  // odd last bit, and just beside them.
+  for (double base : {1.0, 1.0 + 0x1p-39, 3.75, 3.75 + 0x1p-38, -5.5, -5.5 - 0x1p-37}) {
+    const int e = std::ilogb(base);
+    const double half = std::ldexp(1.0, e - 40);
+    const double tiny = std::ldexp(1.0, e - 52);
+    for (double offset : {half, half + tiny, half - tiny}) {
+      values.push_back(base + std::copysign(offset, base));
+    }
+  }
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const double mantissa = 1.0 + static_cast<double>(state >> 11) * 0x1p-53;
+    const int exponent = static_cast<int>((state >> 3) % 300) - 150;
+    values.push_back(((state & 1) ? -1 : 1) * std::ldexp(mantissa, exponent));
+  }
+  for (double x : values) {
+    ASSERT_EQ(heldAsReal48(x), toolbox::Real48(x).value()) << std::hexfloat << x;
+  }
+}
+
+TEST(StartRows, SpreadTheElectronsEvenlyWithHalvesToEven) {
+  std::vector<int> rows;
+  for (int i = 1; i <= 15; ++i) rows.push_back(startRow(i, 15));
+  EXPECT_EQ(rows, (std::vector<int>{50, 69, 88, 108, 127, 146, 166, 185, 204, 224, 243, 262, 282,
+                                    301, 320}));
+  EXPECT_EQ(startRow(1, 1), 185);
+  // 145 * 0.5 = 72.5 and 145 * 1.5 = 217.5 go to the even neighbours.
+  EXPECT_EQ(startRow(1, 2), 112);
+  EXPECT_EQ(startRow(2, 2), 258);
+}
+
+TEST(Texts, ShowVoltageStepAndCount) {
+  FranckHertzSettings settings;
+  EXPECT_EQ(voltageText(settings), "Ub: 21.0 Volt (+/-) 0.5");
+  settings.Anfangs_Ub = 5.25;
+  settings.Schrittweite_für_Spannung = 10;
+  EXPECT_EQ(voltageText(settings), "Ub:  5.3 Volt (+/-)10.0");
+  EXPECT_EQ(currentText(15), "Strom: 15e ");
+  EXPECT_EQ(currentText(0), "Strom: 0e ");
+}
+
+TEST_F(MeasurementTest, RandomSignDrawsOneBitAndNegatesOnZero) {
+  inMachine([] {
+    for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+      dos::setRandSeed(seed);
+      const double expected = dos::random(2) == 0 ? -2.5 : 2.5;
+      dos::setRandSeed(seed);
+      EXPECT_EQ(randomSign(2.5), expected) << "seed " << seed;
+    }
+  });
+}
+
+TEST_F(MeasurementTest, WithoutElectronsDrawsTheTubeAndCountsZero) {
+  inMachine([this] {
+    FranckHertzSettings settings;
+    settings.Elektonen_Zahl = 0;
+    MeasurementState state;
+    state.collectedCount = 7;
+    // Whatever was on the page below row 10 goes; rows 0 to 9 stay.
+    graph::setactivepage(0);
+    graph::setfillstyle(graph::SolidFill, 3);
+    graph::bar(0, 0, kWidth - 1, kHeight - 1);
+
+    EXPECT_EQ(runMeasurement(settings, state), PassResult::Shown);
+    EXPECT_EQ(state.collectedCount, 0);
+    EXPECT_EQ(state.drawPage, 1);
+    EXPECT_EQ(graph::getvisualpage(), 0);
+
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (y < kClearTop) {
+          ASSERT_EQ(pixel(0, x, y), 3) << x << "," << y;
+        } else {
+          ASSERT_NE(pixel(0, x, y), 3) << x << "," << y;
+        }
+      }
+    }
+    for (int y = 40; y <= 330; ++y) {
+      EXPECT_EQ(pixel(0, 60, y), 15) << "cathode row " << y;
+      EXPECT_EQ(pixel(0, 580, y), 15) << "collector row " << y;
+    }
+    // The grid is dotted (pattern CCCCh): two pixels on, two off from its top.
+    for (int y = 40; y <= 330; ++y) {
+      EXPECT_EQ(pixel(0, 550, y), (y - 40) % 4 < 2 ? 15 : 0) << "grid row " << y;
+      if (y < kCreditY) {
+        EXPECT_EQ(pixel(0, 549, y), 0) << "beside the grid, row " << y;
+      }
+    }
+    EXPECT_EQ(pixel(0, 60, 39), 0);
+    EXPECT_EQ(pixel(0, 60, 331), 0);
+    // Only the plates, the grid and the texts are drawn: no track colours.
+    EXPECT_TRUE(pixelsOf(0, kAcceleratedTrackColour).empty());
+    EXPECT_TRUE(pixelsOf(0, kBrakedTrackColour).empty());
+  });
+}
+
+TEST_F(MeasurementTest, ANewVoltageTextLeavesNothingOfTheOldOne) {
+  inMachine([] {
+    FranckHertzSettings settings;
+    settings.Elektonen_Zahl = 0;
+    MeasurementState state;
+    runMeasurement(settings, state);  // 21.0 V on page 0
+    runMeasurement(settings, state);  // page 1
+    settings.Anfangs_Ub = 15.0;
+    runMeasurement(settings, state);  // 15.0 V on page 0
+    const std::vector<std::uint8_t> redrawn(graph::pagePixels(0),
+                                            graph::pagePixels(0) + 40 * kWidth);
+
+    int driver = graph::VGA;
+    int mode = graph::VGAMED;
+    graph::initgraph(driver, mode, std::string(SIM_DRIVER_DIR) + "/");
+    MeasurementState fresh;
+    runMeasurement(settings, fresh);
+    const std::vector<std::uint8_t> first(graph::pagePixels(0), graph::pagePixels(0) + 40 * kWidth);
+    EXPECT_EQ(redrawn, first);
+  });
+}
+
+TEST_F(MeasurementTest, DefaultPassLeavesTracksFromCathodeRowsAndAlternatesPages) {
+  inMachine([this] {
+    FranckHertzSettings settings;
+    MeasurementState state;
+    ASSERT_EQ(runMeasurement(settings, state), PassResult::Shown);
+    EXPECT_EQ(graph::getvisualpage(), 0);
+    EXPECT_EQ(state.drawPage, 1);
+    EXPECT_LE(state.collectedCount, 15);
+
+    // Electrons stand still for their first steps, so the cathode shows
+    // green exactly at the start rows.
+    std::set<int> starts;
+    for (int i = 1; i <= 15; ++i) starts.insert(startRow(i, 15));
+    for (int y = 40; y <= 330; ++y) {
+      EXPECT_EQ(pixel(0, 60, y), starts.count(y) ? kAcceleratedTrackColour : 15) << "row " << y;
+    }
+    // Green tracks and collision circles lie between cathode and grid; the
+    // yellow tracks run on behind the grid.
+    for (auto [x, y] : pixelsOf(0, kAcceleratedTrackColour)) {
+      ASSERT_TRUE(x >= 58 && x <= 551) << x << "," << y;
+    }
+    int braked = 0;
+    for (auto [x, y] : pixelsOf(0, kBrakedTrackColour)) braked += x > 551 && x < 580;
+    EXPECT_GT(braked, 15);
+
+    ASSERT_EQ(runMeasurement(settings, state), PassResult::Shown);
+    EXPECT_EQ(graph::getvisualpage(), 1);
+    EXPECT_EQ(state.drawPage, 0);
+  });
+}
+
+TEST_F(MeasurementTest, WithoutCounterVoltageEveryElectronIsCollected) {
+  inMachine([] {
+    FranckHertzSettings settings;
+    settings.Gegen_Spannung = 0;
+    MeasurementState state;
+    ASSERT_EQ(runMeasurement(settings, state), PassResult::Shown);
+    EXPECT_EQ(state.collectedCount, 15);
+
+    settings.Gegen_Spannung = 100;  // no electron gets through
+    ASSERT_EQ(runMeasurement(settings, state), PassResult::Shown);
+    EXPECT_EQ(state.collectedCount, 0);
+
+    settings.Gegen_Spannung = -1;  // pushed on behind the grid
+    settings.Elektonen_Zahl = 50;
+    ASSERT_EQ(runMeasurement(settings, state), PassResult::Shown);
+    EXPECT_EQ(state.collectedCount, 50);
+  });
+}
+
+TEST_F(MeasurementTest, WithoutDeflectionEveryTrackStaysOnItsStartRow) {
+  inMachine([this] {
+    FranckHertzSettings settings;
+    settings.Winkel_Abweichung = 0;
+    settings.Gegen_Spannung = 0;
+    MeasurementState state;
+    ASSERT_EQ(runMeasurement(settings, state), PassResult::Shown);
+    std::set<int> starts;
+    for (int i = 1; i <= 15; ++i) starts.insert(startRow(i, 15));
+    std::set<int> trackRows;
+    for (auto [x, y] : pixelsOf(0, kBrakedTrackColour)) {
+      if (x > 548 && x < 580) trackRows.insert(y);
+    }
+    for (auto [x, y] : pixelsOf(0, kAcceleratedTrackColour)) {
+      if (x > 62 && x < 548 && starts.count(y) == 0) {
+        // Only collision circles (radius 2) leave the start rows.
+        ASSERT_TRUE(starts.count(y - 2) || starts.count(y + 2) || starts.count(y - 1) ||
+                    starts.count(y + 1))
+            << x << "," << y;
+      }
+    }
+    for (int row : trackRows) {
+      EXPECT_TRUE(starts.count(row)) << "yellow track on row " << row;
+    }
+    EXPECT_EQ(state.collectedCount, 15);
+  });
+}
+
+TEST_F(MeasurementTest, SettingsWithoutMotionEndThePassEarly) {
+  struct Case {
+    const char* what;
+    std::function<void(FranckHertzSettings&)> change;
+  };
+  const Case cases[] = {
+      {"Ub 0", [](FranckHertzSettings& s) { s.Anfangs_Ub = 0; }},
+      {"Ub -0.5", [](FranckHertzSettings& s) { s.Anfangs_Ub = -0.5; }},
+      {"Delta_T 0", [](FranckHertzSettings& s) { s.Delta_T = 0; }},
+      {"d 0", [](FranckHertzSettings& s) { s.d = 0; }},
+      {"d -53", [](FranckHertzSettings& s) { s.d = -53; }},
+      {"Anpass_Faktor 0", [](FranckHertzSettings& s) { s.Anpass_Faktor = 0; }},
+      {"Anpass_Faktor -9", [](FranckHertzSettings& s) { s.Anpass_Faktor = -9; }},
+      // The first step jumps beyond the 16-bit coordinate range.
+      {"Ub 1e8", [](FranckHertzSettings& s) { s.Anfangs_Ub = 1e8; }},
+      {"Ub 1e38", [](FranckHertzSettings& s) { s.Anfangs_Ub = 1e38; }},
+      {"Gegen_Spannung -1e30", [](FranckHertzSettings& s) { s.Gegen_Spannung = -1e30; }},
+  };
+  for (const Case& c : cases) {
+    inMachine([&] {
+      FranckHertzSettings settings;
+      MeasurementState state;
+      ASSERT_EQ(runMeasurement(settings, state), PassResult::Shown);
+      const std::uint16_t shownCount = state.collectedCount;
+      std::vector<std::uint8_t> shown(graph::pagePixels(0),
+                                      graph::pagePixels(0) + kWidth * kHeight);
+
+      c.change(settings);
+      EXPECT_EQ(runMeasurement(settings, state), PassResult::EndedEarly) << c.what;
+      EXPECT_EQ(state.drawPage, 1) << c.what;
+      EXPECT_EQ(state.collectedCount, shownCount) << c.what;
+      EXPECT_EQ(graph::getvisualpage(), 0) << c.what;
+      EXPECT_EQ(std::memcmp(shown.data(), graph::pagePixels(0), shown.size()), 0) << c.what;
+      // The hidden page got the plates.
+      EXPECT_EQ(pixel(1, 60, 40), 15) << c.what;
+      EXPECT_EQ(pixel(1, 580, 330), 15) << c.what;
+    });
+  }
+}
+
+TEST_F(MeasurementTest, ElectronsThatCannotMoveStopAtTheStepBound) {
+  struct Case {
+    const char* what;
+    std::function<void(FranckHertzSettings&)> change;
+  };
+  // A threshold of 0 eV restarts the acceleration at every step; a tiny
+  // voltage never moves the electron a whole pixel.
+  const Case cases[] = {
+      {"Sprungwert 0", [](FranckHertzSettings& s) { s.Sprungwert = 0; }},
+      {"Ub 1e-9", [](FranckHertzSettings& s) { s.Anfangs_Ub = 1e-9; }},
+  };
+  for (const Case& c : cases) {
+    inMachine([&] {
+      FranckHertzSettings settings;
+      settings.Elektonen_Zahl = 2;
+      c.change(settings);
+      MeasurementState state;
+      ASSERT_EQ(runMeasurement(settings, state), PassResult::Shown) << c.what;
+      EXPECT_EQ(state.collectedCount, 0) << c.what;
+      // Each electron ends where it stood, marked by its yellow end circle.
+      EXPECT_EQ(pixel(0, 61, startRow(1, 2)), kBrakedTrackColour) << c.what;
+    });
+  }
+}
+
+}  // namespace
+}  // namespace franckhertz

@@ -1,0 +1,303 @@
+// The program end to end: the executable runs headless in a directory of
+// its own with a key script; the tests read its snapshots, logs and files.
+#include "franckhertz/program.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "machine/testing/sim_run.h"
+#include "toolbox/types.h"
+
+namespace franckhertz {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kVoltageTextPrefix = "100 5 15 7 2 Ub: ";
+const std::string kCurrentTextPrefix = "500 5 15 7 2 Strom: ";
+
+// Settings file lines by key; only the entries a test changes matter, the
+// rest are the defaults.
+std::string settingsFile(const std::vector<std::string>& changed) {
+  std::vector<std::string> lines = {
+      "Sprungwert (Real)= 4.9",
+      "Anfangs_Ub (Real)=21.0",
+      "Schrittweite_für_Spannung (Real)= 0.5",
+      "Gegen_Spannung (Real)=1.0",
+      "Delta_T (Real)=0.0000030",
+      "Gas_Dichte (Word)=1",
+      "Elektonen_Zahl (Word)=15",
+      "Winkel_Abweichung (Word)=10",
+      "d (Real)= 53.0000",
+      "Anpass_Faktor (Real)=   9.000",
+      "BGI_Pfad=",
+      "Edit_Pfad=none.exe",
+  };
+  for (const std::string& change : changed) {
+    const std::string key = change.substr(0, change.find('='));
+    for (std::string& line : lines) {
+      if (line.rfind(key, 0) == 0) line = change;
+    }
+  }
+  std::string file;
+  for (const std::string& line : lines) file += toolbox::cp(line) + "\r\n";
+  return file;
+}
+
+struct ProgramRun {
+  simtest::RunResult result;
+  std::vector<std::string> texts;  // text.log
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramRun run(const std::string& script) {
+    ProgramRun r;
+    r.result = simtest::runProgram(PROGRAM_EXE, dir_.path(), script);
+    r.texts = simtest::readLogLines(dir_.path() / "text.log");
+    return r;
+  }
+
+  // The lines of text.log that start (after the page) with prefix.
+  static std::vector<std::string> logged(const ProgramRun& r, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : r.texts) {
+      const std::size_t blank = line.find(' ');
+      if (line.compare(blank + 1, prefix.size(), prefix) == 0) {
+        found.push_back(line.substr(0, blank) + " " + line.substr(blank + 1 + prefix.size()));
+      }
+    }
+    return found;
+  }
+
+  std::string screenText(const std::string& snapshot) {
+    std::string shown;
+    for (const std::string& row : simtest::readSnapshot(dir_.path(), snapshot).text) {
+      shown += row + "\n";
+    }
+    return shown;
+  }
+
+  simtest::TempDir dir_;
+};
+
+TEST_F(ProgramTest, FirstStartAsksForTheDriverDrawsThePassesAndSaysGoodbye) {
+  dir_.copyDriverFiles("bgi");
+  const ProgramRun r = run("snap:prompt \"bgi\" chr:92 Enter snap:first \"+\" Esc");
+  EXPECT_EQ(r.result.exitCode, 0) << r.result.stderrText;
+
+  const simtest::Snapshot prompt = simtest::readSnapshot(dir_.path(), "prompt");
+  EXPECT_EQ(prompt.textAt(1, 1, 37), "initialisiere sin-cos-Tabelle ... ok ");
+  EXPECT_EQ(prompt.textAt(1, 2, 29), "lese Konfigarationsdatei ... ");
+  EXPECT_EQ(prompt.textAt(1, 3, 28), "egavga.bgi nicht gefunden ! ");
+  EXPECT_EQ(prompt.textAt(1, 4, 29), "Pfad zu dem GX-BGI-Verzeichni");
+
+  const std::string file = dir_.readFile("ELK.ini");
+  EXPECT_NE(file.find("\r\nBGI_Pfad=bgi\\\r\n#Pfad zu den BGI-Dateien\r\n"), std::string::npos);
+  EXPECT_EQ(file.rfind("Sprungwert (Real)= 4.9\r\n", 0), 0u);
+
+  // The first picture: plates, grid, start rows.
+  const simtest::Snapshot first = simtest::readSnapshot(dir_.path(), "first");
+  ASSERT_EQ(first.mode, "graphics");
+  EXPECT_EQ(first.visualPage, 0);
+  std::set<int> startRows;
+  for (int i = 1; i <= 15; ++i)
+    startRows.insert(40 + static_cast<int>(std::nearbyint((290.0 / 15) * (i - 0.5))));
+  int gridWhite = 0;
+  for (int y = 40; y <= 330; ++y) {
+    EXPECT_EQ(first.pixel(60, y), startRows.count(y) ? 10 : 15) << "cathode row " << y;
+    const int collector = first.pixel(580, y);
+    EXPECT_TRUE(collector == 15 || collector == 14) << "collector row " << y;
+    // The grid is dotted, two pixels on and two off from its top.
+    const int grid = first.pixel(550, y);
+    if ((y - 40) % 4 >= 2) {
+      EXPECT_NE(grid, 15) << "grid row " << y;
+    } else {
+      gridWhite += grid == 15;
+    }
+  }
+  EXPECT_GT(gridWhite, 60);  // of 73, a few hidden under tracks
+  for (int y : {39, 331}) {
+    EXPECT_EQ(first.pixel(60, y), 0);
+    EXPECT_EQ(first.pixel(580, y), 0);
+  }
+
+  // Texts of the two passes: the start voltage and one step up with "+".
+  ASSERT_EQ(r.texts.size(), 6u);
+  EXPECT_EQ(r.texts[0], "0 100 5 15 7 2 Ub: 21.0 Volt (+/-) 0.5");
+  EXPECT_EQ(r.texts[1], "0 200 320 15 7 2 Physik-Simulationen (MIT)");
+  EXPECT_TRUE(std::regex_match(r.texts[2], std::regex("0 500 5 15 7 2 Strom: [0-9]+e ")))
+      << r.texts[2];
+  EXPECT_EQ(r.texts[3], "1 100 5 15 7 2 Ub: 21.5 Volt (+/-) 0.5");
+  EXPECT_TRUE(std::regex_match(r.texts[5], std::regex("1 500 5 15 7 2 Strom: [0-9]+e ")))
+      << r.texts[5];
+
+  // The farewell screen: a blinking red project name in a white line.
+  const simtest::Snapshot bye = simtest::readSnapshot(dir_.path(), "exit");
+  ASSERT_EQ(bye.mode, "text");
+  EXPECT_EQ(bye.text[0], std::string(80, ' '));
+  const std::size_t nameAt = bye.text[1].find("Physik-Simulationen");
+  ASSERT_NE(nameAt, std::string::npos) << bye.text[1];
+  EXPECT_NE(bye.text[1].find("MIT"), std::string::npos) << bye.text[1];
+  const int nameColumn = static_cast<int>(nameAt) + 1;
+  EXPECT_EQ(bye.cellAttr(nameColumn - 1, 2), 0x0F);
+  for (int c = 0; c < 19; ++c) EXPECT_EQ(bye.cellAttr(nameColumn + c, 2), 0x84);
+  EXPECT_EQ(bye.cellAttr(nameColumn + 19, 2), 0x0F);
+  EXPECT_EQ(bye.textAt(1, 3, 76),
+            std::string(30, ' ') + ".......bis zum nächsten Mal in diesem Programm");
+  EXPECT_EQ(bye.cellAttr(31, 3), 0x0F);
+  EXPECT_EQ(bye.attr, 0x07);
+  EXPECT_EQ(bye.cursorY, 4);
+}
+
+TEST_F(ProgramTest, CurrentCountsTheCollectedElectrons) {
+  dir_.copyDriverFiles();
+  struct Case {
+    std::vector<std::string> settings;
+    const char* current;
+  };
+  const Case cases[] = {
+      {{"Gegen_Spannung (Real)=0"}, "0 15e "},
+      {{"Elektonen_Zahl (Word)=0"}, "0 0e "},
+      {{"Elektonen_Zahl (Word)=1", "Gegen_Spannung (Real)=0"}, "0 1e "},
+  };
+  for (const Case& c : cases) {
+    dir_.writeFile("ELK.ini", settingsFile(c.settings));
+    const ProgramRun r = run("Esc");
+    EXPECT_EQ(r.result.exitCode, 0) << c.settings[0];
+    EXPECT_EQ(logged(r, kCurrentTextPrefix), std::vector<std::string>{c.current}) << c.settings[0];
+  }
+}
+
+TEST_F(ProgramTest, VoltageKeysStepDownToZeroAndNoFurther) {
+  dir_.copyDriverFiles();
+  dir_.writeFile("ELK.ini", settingsFile({"Anfangs_Ub (Real)=1.0"}));
+  // Alt-X has the code of "-".
+  const ProgramRun r = run("\"-\" Alt-X snap:zero \"-\" \"E\" \"+\" snap:up Esc");
+  EXPECT_EQ(r.result.exitCode, 0);
+  // 1.0 and 0.5 are shown; the passes at 0.0 draw on the hidden page and
+  // end there; "E" starts no pass; "+" goes back to 0.5.
+  EXPECT_EQ(logged(r, kVoltageTextPrefix),
+            (std::vector<std::string>{"0  1.0 Volt (+/-) 0.5", "1  0.5 Volt (+/-) 0.5",
+                                      "0  0.0 Volt (+/-) 0.5", "0  0.0 Volt (+/-) 0.5",
+                                      "0  0.5 Volt (+/-) 0.5"}));
+  EXPECT_EQ(logged(r, kCurrentTextPrefix).size(), 3u);
+  EXPECT_EQ(simtest::readSnapshot(dir_.path(), "zero").visualPage, 1);
+  EXPECT_EQ(simtest::readSnapshot(dir_.path(), "up").visualPage, 0);
+}
+
+TEST_F(ProgramTest, F1AndSemicolonShowTheHelpQuietlyAndRecompute) {
+  dir_.copyDriverFiles();
+  dir_.writeFile("ELK.ini", settingsFile({}));
+  // Alt-D has the code of Space.
+  const ProgramRun r = run("F1 snap:help Enter \";\" snap:help2 Enter Alt-D Esc");
+  EXPECT_EQ(r.result.exitCode, 0);
+  const std::vector<std::string> box = {
+      "╔══════════════════════════════════════════════════════════╗",
+      "║ F1    : zeigt diese Hilfe an                             ║",
+      "║ Space : neue Berechnung für aktuelles Ub                 ║",
+      "║ +     : erhöht Ub um einen bestimmten Wert               ║",
+      "║ -     : erniedriegt Ub um einen bestimmten Wert          ║",
+      "║ e     : ermöglicht das Editieren der Konfiguartionsdatei ║",
+      "║ ESC   : beendet das Programm                             ║",
+      "╚══════════════════════════════════════════════════════════╝",
+  };
+  for (const char* name : {"help", "help2"}) {
+    const simtest::Snapshot help = simtest::readSnapshot(dir_.path(), name);
+    ASSERT_EQ(help.mode, "text") << name;
+    for (std::size_t i = 0; i < box.size(); ++i) {
+      EXPECT_EQ(help.textAt(10, 8 + static_cast<int>(i), 60), box[i]) << name << " row " << i;
+    }
+  }
+  EXPECT_TRUE(simtest::readLogLines(dir_.path() / "tones.log").empty());
+  // A new pass after each box, on alternating pages.
+  std::vector<std::string> pages;
+  for (const std::string& line : logged(r, kCurrentTextPrefix)) pages.push_back(line.substr(0, 1));
+  EXPECT_EQ(pages, (std::vector<std::string>{"0", "1", "0", "1"}));
+}
+
+TEST_F(ProgramTest, EditKeyRunsTheEditorAndReadsTheSettingsAgain) {
+  dir_.copyDriverFiles();
+  // A stand-in editor that sets the voltage to 30.
+  dir_.writeFile(
+      "edit.sh",
+      "#!/bin/sh\nsed -i 's/^Anfangs_Ub (Real)=.*$/Anfangs_Ub (Real)=30.0\\r/' \"$1\"\n");
+  fs::permissions(dir_.path() / "edit.sh", fs::perms::owner_all);
+  dir_.writeFile("ELK.ini", settingsFile({"Edit_Pfad=edit.sh"}));
+  const ProgramRun r = run("\"e\" Esc");
+  EXPECT_EQ(r.result.exitCode, 0) << r.result.stderrText;
+  EXPECT_EQ(logged(r, kVoltageTextPrefix),
+            (std::vector<std::string>{"0 21.0 Volt (+/-) 0.5", "1 30.0 Volt (+/-) 0.5"}));
+
+  // An editor that cannot be started is reported; the pass follows anyway.
+  dir_.writeFile("ELK.ini", settingsFile({"Edit_Pfad=nothere.exe"}));
+  const ProgramRun failed = run("\"e\" snap:failed Enter Esc");
+  EXPECT_EQ(failed.result.exitCode, 0);
+  const std::string shown = screenText("failed");
+  EXPECT_NE(shown.find("Fehler #2,"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\"nothere.exe ELK.ini\""), std::string::npos) << shown;
+  EXPECT_EQ(logged(failed, kCurrentTextPrefix).size(), 2u);
+
+  // Settings that leave graphics closed are reported instead of drawing
+  // blind, and end the program. Ctrl-F8 has the code of "e".
+  dir_.writeFile("edit.sh",
+                 "#!/bin/sh\nsed -i 's/^BGI_Pfad=.*$/BGI_Pfad=C:\\\\WRONG\\\\\\r/' \"$1\"\n");
+  dir_.writeFile("ELK.ini", settingsFile({"Edit_Pfad=edit.sh"}));
+  const ProgramRun wrong = run("ext:101 snap:wrong Enter");
+  EXPECT_EQ(wrong.result.exitCode, kGraphicsErrorExitCode);
+  EXPECT_NE(dir_.readFile("ELK.ini").find("BGI_Pfad=C:\\WRONG\\\r\n"), std::string::npos);
+  EXPECT_NE(screenText("wrong").find("Graphikfehler : "), std::string::npos) << screenText("wrong");
+  EXPECT_EQ(logged(wrong, kCurrentTextPrefix).size(), 1u);
+}
+
+TEST(VoltageKeys, StepTheVoltageAndStopAtZero) {
+  struct Case {
+    char key;
+    double before;
+    double after;
+    bool newPass;
+  };
+  const Case cases[] = {
+      {'+', 21.0, 21.5, true},  {'-', 1.0, 0.5, true},    {'-', 0.5, 0.0, true},
+      {'-', 0.0, 0.0, true},    {'-', 0.3, 0.0, true},    {'-', -1.0, -1.0, true},
+      {' ', 21.0, 21.0, true},  {'e', 21.0, 21.0, true},  {59, 21.0, 21.0, true},
+      {'E', 21.0, 21.0, false}, {'x', 21.0, 21.0, false},
+  };
+  for (const Case& c : cases) {
+    FranckHertzSettings settings;
+    settings.Anfangs_Ub = c.before;
+    EXPECT_EQ(applyVoltageKey(c.key, settings), c.newPass) << c.key << " at " << c.before;
+    EXPECT_EQ(settings.Anfangs_Ub, c.after) << c.key << " at " << c.before;
+  }
+}
+
+TEST_F(ProgramTest, GraphicsErrorIsShownAndEndsTheProgram) {
+  dir_.copyDriverFiles();
+  dir_.writeFile("ELK.ini", settingsFile({"BGI_Pfad=C:\\WRONG\\"}));
+  const ProgramRun r = run("snap:error Enter");
+  EXPECT_EQ(r.result.exitCode, kGraphicsErrorExitCode);
+  const std::string shown = screenText("error");
+  EXPECT_NE(shown.find("Graphikfehler : "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Editieren Sie die Datei \"ELK.ini\" und passen sie"), std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("\"BGI-Pfad\" an. (\"..\\BGI\")"), std::string::npos) << shown;
+  EXPECT_TRUE(r.texts.empty());
+}
+
+TEST_F(ProgramTest, ZeroPlateDistanceEndsEveryPassEarly) {
+  dir_.copyDriverFiles();
+  dir_.writeFile("ELK.ini", settingsFile({"d (Real)=0"}));
+  const ProgramRun r = run("Space Esc");
+  EXPECT_EQ(r.result.exitCode, 0);
+  EXPECT_EQ(logged(r, kVoltageTextPrefix).size(), 2u);
+  EXPECT_TRUE(logged(r, kCurrentTextPrefix).empty());
+}
+
+}  // namespace
+}  // namespace franckhertz
