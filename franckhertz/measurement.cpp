@@ -1,7 +1,7 @@
 #include "franckhertz/measurement.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 
@@ -24,10 +24,13 @@ double heldAsReal48(double x) {
   // needs.
   constexpr int kDroppedBits = 52 - toolbox::Real48::kMantissaBits;
   constexpr std::uint64_t kBelowHalf = (std::uint64_t{1} << (kDroppedBits - 1)) - 1;
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
   bits += kBelowHalf + ((bits >> kDroppedBits) & 1);
   bits &= ~((std::uint64_t{1} << kDroppedBits) - 1);
-  return std::bit_cast<double>(bits);
+  double rounded;
+  std::memcpy(&rounded, &bits, sizeof rounded);
+  return rounded;
 }
 
 namespace {

@@ -11,6 +11,10 @@
 
 namespace machine::detail {
 
+#if defined(__EMSCRIPTEN__)
+std::unique_ptr<FrontEnd> createBrowserFrontEnd(const ProgramInfo& info);  // browser.cpp
+#endif
+
 namespace {
 
 std::string envOr(const char* name, const std::string& fallback) {
@@ -41,7 +45,8 @@ std::unique_ptr<FrontEnd> createFrontEnd(const ProgramInfo& info, int& exitCode)
     options.snapDir = envOr("SIM_SNAP_DIR", ".");
     options.clock = envOr("SIM_CLOCK", "12:00:00");
     const std::string seed = envOr("SIM_SEED", "");
-    if (!seed.empty()) options.seed = static_cast<std::uint32_t>(std::strtoul(seed.c_str(), nullptr, 10));
+    if (!seed.empty())
+      options.seed = static_cast<std::uint32_t>(std::strtoul(seed.c_str(), nullptr, 10));
     try {
       validateScript(options.script);
     } catch (const std::invalid_argument& error) {
@@ -57,6 +62,9 @@ std::unique_ptr<FrontEnd> createFrontEnd(const ProgramInfo& info, int& exitCode)
     exitCode = 2;
     return nullptr;
   }
+#if defined(__EMSCRIPTEN__)
+  return createBrowserFrontEnd(info);  // the page's canvas is the window
+#endif
 #if defined(SIM_HAVE_SDL2)
   auto window = createWindowFrontEnd(info);
   if (window) return window;

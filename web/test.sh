@@ -1,0 +1,23 @@
+#!/bin/sh
+# Builds the site and runs the browser tests: Debian's chromium, headless,
+# driven by playwright-core (npm; never a browser download). Prints
+# "N passed, M failed" and exits non-zero on a failure.
+set -eu
+
+WEB=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(dirname "$WEB")
+SITE=${SIM_SITE_DIR:-$ROOT/site}
+HOST_BUILD=${SIM_WEB_HOST_BUILD:-$ROOT/build-browser}
+
+if [ ! -x "${SIM_CHROMIUM:-/usr/bin/chromium}" ]; then
+  echo "test.sh: chromium fehlt (apt-get install chromium)" >&2
+  exit 1
+fi
+
+SIM_SITE_DIR=$SITE SIM_WEB_HOST_BUILD=$HOST_BUILD "$WEB/build.sh"
+
+cd "$WEB"
+if [ ! -d node_modules/playwright-core ]; then
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
+fi
+exec node tests/run.mjs "$SITE" "$HOST_BUILD"
