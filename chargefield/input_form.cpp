@@ -232,7 +232,7 @@ void checkField() {
     case kProbeSignField:
       if (toolbox::editText.empty() ||
           (toolbox::editText[0] != '+' && toolbox::editText[0] != '-')) {
-        toolbox::editText = "+";
+        toolbox::editText.assign(1, '+');
         toolbox::textChanged = true;
       }
       break;
@@ -241,7 +241,7 @@ void checkField() {
       std::int32_t mode = 0;
       if (!toolbox::tryTextToInt(toolbox::editText, mode) || mode < 0 ||
           mode > kHighestColourMode) {
-        toolbox::editText = "1";
+        toolbox::editText.assign(1, '1');
       }
       toolbox::textChanged = true;
       break;
