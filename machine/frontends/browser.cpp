@@ -92,9 +92,6 @@ namespace machine::detail {
 
 namespace {
 
-// Blink periods of a VGA text screen, as in the window.
-constexpr std::uint64_t kCursorPhaseMs = 229;
-constexpr std::uint64_t kBlinkPhaseMs = 457;
 // At most one frame per kMinFrameMs while the program draws without
 // waiting; a program that computes for long gives the browser a turn
 // every kMaxBusyMs so the page stays responsive.
@@ -109,15 +106,6 @@ constexpr int kCellWidth = 9;
 constexpr int kCellHeight = 16;
 constexpr int kCursorFirstLine = 14;
 
-// Extended scan codes beyond the key table (as in the window).
-constexpr std::uint8_t kScanShiftTab = 15;
-constexpr std::uint8_t kScanShiftF1 = 84;
-constexpr std::uint8_t kScanCtrlF1 = 94;
-constexpr std::uint8_t kScanAltF1 = 104;
-constexpr std::uint8_t kScanAlt1 = 120;  // Alt-1 .. Alt-9, Alt-0: 120 .. 129
-constexpr std::uint8_t kScanF11 = 133;
-constexpr std::uint8_t kScanF12 = 134;
-constexpr std::uint8_t kCtrlBackspace = 127;
 
 // Modifier bits of a page key event.
 constexpr unsigned kModShift = 1;
@@ -191,15 +179,7 @@ KeyResult mapKey(std::string_view key, std::string_view code, unsigned mods) {
   if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' &&
       std::isdigit(static_cast<unsigned char>(key[1]))) {
     const int number = std::stoi(std::string(key.substr(1)));
-    if (number >= 1 && number <= 10) {
-      const std::uint8_t base = alt     ? kScanAltF1
-                                : ctrl  ? kScanCtrlF1
-                                : shift ? kScanShiftF1
-                                        : keys::kScanF1;
-      result.key = keys::KeyCode{true, static_cast<std::uint8_t>(base + number - 1)};
-    } else if (number == 11 || number == 12) {
-      result.key = keys::KeyCode{true, number == 11 ? kScanF11 : kScanF12};
-    }
+    if (number >= 1 && number <= 12) result.key = keys::functionKey(number, shift, ctrl, alt);
     return result;
   }
   for (const DomKey& cursor : kCursorKeys) {
@@ -213,14 +193,13 @@ KeyResult mapKey(std::string_view key, std::string_view code, unsigned mods) {
   } else if (key == "Escape") {
     result.key = keys::KeyCode{false, keys::kEsc};
   } else if (key == "Tab") {
-    result.key = shift ? keys::KeyCode{true, kScanShiftTab} : keys::KeyCode{false, keys::kTab};
+    result.key = keys::tabKey(shift);
   } else if (key == "Backspace") {
-    result.key = keys::KeyCode{false, ctrl ? kCtrlBackspace : keys::kBackspace};
+    result.key = keys::backspaceKey(ctrl);
   } else if (alt && letterOf(key, code)) {
     result.key = keys::altLetter(*letterOf(key, code));
   } else if (alt && digitOf(code)) {
-    const int digit = *digitOf(code);
-    result.key = keys::KeyCode{true, static_cast<std::uint8_t>(kScanAlt1 + (digit + 9) % 10)};
+    result.key = keys::altDigit(*digitOf(code));
   } else if (ctrl && letterOf(key, code)) {
     result.key = keys::ctrlLetter(*letterOf(key, code));
   } else if (!alt && !ctrl) {

@@ -27,10 +27,6 @@ namespace machine::detail {
 
 namespace {
 
-// Blink periods of a VGA text screen at 70 frames per second: the cursor
-// changes every 16 frames, blinking text every 32.
-constexpr std::uint64_t kCursorPhaseMs = 229;
-constexpr std::uint64_t kBlinkPhaseMs = 457;
 // Frames shown while the program draws without waiting: at most one per
 // kMinFrameMs. Events are looked at every kMinPumpMs while it computes.
 constexpr std::uint64_t kMinFrameMs = 16;
@@ -43,16 +39,6 @@ constexpr int kChildPollMs = 100;
 constexpr int kExitCodeBreak = 255;
 
 constexpr int kTextWidth = 720, kTextHeight = 400;
-
-// Extended scan codes beyond the key table.
-constexpr std::uint8_t kScanShiftTab = 15;
-constexpr std::uint8_t kScanShiftF1 = 84;
-constexpr std::uint8_t kScanCtrlF1 = 94;
-constexpr std::uint8_t kScanAltF1 = 104;
-constexpr std::uint8_t kScanAlt1 = 120;  // Alt-1 .. Alt-9, Alt-0: 120 .. 129
-constexpr std::uint8_t kScanF11 = 133;
-constexpr std::uint8_t kScanF12 = 134;
-constexpr std::uint8_t kCtrlBackspace = 127;
 
 // The PC speaker: a square wave, generated on SDL's audio thread.
 class Speaker {
@@ -607,14 +593,9 @@ class WindowFrontEnd : public FrontEnd {
 
     std::optional<keys::KeyCode> key;
     if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-      const auto index = static_cast<std::uint8_t>(sym - SDLK_F1);
-      const std::uint8_t base = alt     ? kScanAltF1
-                                : ctrl  ? kScanCtrlF1
-                                : shift ? kScanShiftF1
-                                        : keys::kScanF1;
-      key = keys::KeyCode{true, static_cast<std::uint8_t>(base + index)};
+      key = keys::functionKey(static_cast<int>(sym - SDLK_F1) + 1, shift, ctrl, alt);
     } else if (sym == SDLK_F11 || sym == SDLK_F12) {
-      key = keys::KeyCode{true, sym == SDLK_F11 ? kScanF11 : kScanF12};
+      key = keys::functionKey(sym == SDLK_F11 ? 11 : 12, shift, ctrl, alt);
     } else if (auto cursor = cursorKey(sym, (mod & KMOD_NUM) != 0)) {
       key = cursor;
     } else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
@@ -622,14 +603,13 @@ class WindowFrontEnd : public FrontEnd {
     } else if (sym == SDLK_ESCAPE) {
       key = keys::KeyCode{false, keys::kEsc};
     } else if (sym == SDLK_TAB) {
-      key = shift ? keys::KeyCode{true, kScanShiftTab} : keys::KeyCode{false, keys::kTab};
+      key = keys::tabKey(shift);
     } else if (sym == SDLK_BACKSPACE) {
-      key = keys::KeyCode{false, ctrl ? kCtrlBackspace : keys::kBackspace};
+      key = keys::backspaceKey(ctrl);
     } else if (alt && sym >= SDLK_a && sym <= SDLK_z) {
       key = keys::altLetter(static_cast<char>(sym));
     } else if (alt && sym >= SDLK_0 && sym <= SDLK_9) {
-      const int digit = sym == SDLK_0 ? 9 : static_cast<int>(sym - SDLK_1);
-      key = keys::KeyCode{true, static_cast<std::uint8_t>(kScanAlt1 + digit)};
+      key = keys::altDigit(static_cast<int>(sym - SDLK_0));
     } else if (ctrl && !(mod & KMOD_ALT) && sym >= SDLK_a && sym <= SDLK_z) {
       key = keys::ctrlLetter(static_cast<char>(sym));
     }

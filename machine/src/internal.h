@@ -46,6 +46,11 @@ bool haveFrontEnd();
 extern const std::uint8_t kTextFont8x16[256][16];
 extern const std::uint8_t kGraphicsFont8x8[256][8];
 
+// Blink periods of a VGA text screen at 70 frames per second: the cursor
+// changes every 16 frames, blinking text every 32.
+constexpr std::uint64_t kCursorPhaseMs = 229;
+constexpr std::uint64_t kBlinkPhaseMs = 457;
+
 // The standard 16 colours as 0xRRGGBB.
 extern const std::uint32_t kEgaColours[16];
 

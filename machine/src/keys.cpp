@@ -31,6 +31,21 @@ std::optional<KeyCode> altLetter(char letter) {
   return KeyCode{true, kLetterScanCodes[static_cast<std::size_t>(*index)]};
 }
 
+KeyCode functionKey(int number, bool shift, bool ctrl, bool alt) {
+  if (number == 11) return KeyCode{true, kScanF11};
+  if (number == 12) return KeyCode{true, kScanF12};
+  const std::uint8_t base = alt ? kScanAltF1 : ctrl ? kScanCtrlF1 : shift ? kScanShiftF1 : kScanF1;
+  return KeyCode{true, static_cast<std::uint8_t>(base + number - 1)};
+}
+
+KeyCode altDigit(int digit) {
+  return KeyCode{true, static_cast<std::uint8_t>(kScanAlt1 + (digit + 9) % 10)};
+}
+
+KeyCode tabKey(bool shift) { return shift ? KeyCode{true, kScanShiftTab} : KeyCode{false, kTab}; }
+
+KeyCode backspaceKey(bool ctrl) { return KeyCode{false, ctrl ? kCtrlBackspace : kBackspace}; }
+
 std::optional<KeyCode> ctrlLetter(char letter) {
   const auto index = letterIndex(letter);
   if (!index) return std::nullopt;

@@ -30,6 +30,16 @@ constexpr std::uint8_t kScanPgDn = 81;
 constexpr std::uint8_t kScanIns = 82;
 constexpr std::uint8_t kScanDel = 83;
 
+// Further extended codes of the PC keyboard.
+constexpr std::uint8_t kScanShiftTab = 15;
+constexpr std::uint8_t kScanShiftF1 = 84;  // Shift-F1..F10 are 84..93
+constexpr std::uint8_t kScanCtrlF1 = 94;   // Ctrl-F1..F10 are 94..103
+constexpr std::uint8_t kScanAltF1 = 104;   // Alt-F1..F10 are 104..113
+constexpr std::uint8_t kScanAlt1 = 120;    // Alt-1..Alt-9, Alt-0 are 120..129
+constexpr std::uint8_t kScanF11 = 133;
+constexpr std::uint8_t kScanF12 = 134;
+constexpr std::uint8_t kCtrlBackspace = 127;
+
 // What one key puts into the key buffer.
 struct KeyCode {
   bool extended = false;  // true: 0, then code
@@ -82,6 +92,17 @@ std::optional<KeyCode> altLetter(char letter);
 
 // Ctrl+letter: the control code 1..26; letter in either case.
 std::optional<KeyCode> ctrlLetter(char letter);
+
+// Function key number 1..12 with the modifiers held (Alt before Ctrl
+// before Shift; F11 and F12 ignore them).
+KeyCode functionKey(int number, bool shift, bool ctrl, bool alt);
+
+// Alt with the digit key 0..9.
+KeyCode altDigit(int digit);
+
+// Tab (Shift-Tab is extended) and Backspace (Ctrl-Backspace is 127).
+KeyCode tabKey(bool shift);
+KeyCode backspaceKey(bool ctrl);
 
 // A key by its script name: the names above, F1..F10, Alt-A..Alt-Z and
 // Ctrl-A..Ctrl-Z. Letters and names are matched without regard to case.
