@@ -30,8 +30,6 @@ TEST_PACKAGES=(
 if [[ ${1:-} == --tests ]]; then
   PACKAGES+=("${TEST_PACKAGES[@]}")
 fi
-  python3             # serves the browser site locally
-)
 
 missing=()
 for package in "${PACKAGES[@]}"; do
