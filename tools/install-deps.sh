@@ -23,12 +23,15 @@ TEST_PACKAGES=(
   xauth
   xdotool             # real key presses in the window test
   emscripten          # the browser build
-  nodejs              # emscripten's tools and the browser tests
-  npm
   chromium            # the browser tests (headless)
 )
 if [[ ${1:-} == --tests ]]; then
   PACKAGES+=("${TEST_PACKAGES[@]}")
+  # The browser tests run on node with npm. A machine may have them from
+  # elsewhere (a node build that brings its own npm and conflicts with
+  # Debian's npm package): then they are used as they are.
+  command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
+  command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
 fi
 
 missing=()
