@@ -16,6 +16,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine/cp437.h"
@@ -31,6 +32,9 @@ namespace {
 // kMinFrameMs. Events are looked at every kMinPumpMs while it computes.
 constexpr std::uint64_t kMinFrameMs = 16;
 constexpr std::uint64_t kMinPumpMs = 5;
+// A program counts as busy (and gets frames shown while it draws) once it
+// has not waited for this long.
+constexpr std::uint64_t kMaxBusyMs = 50;
 // With no blink to show, a waiting program wakes up this seldom.
 constexpr Uint32 kIdleWaitMs = 1000;
 constexpr std::size_t kMaxWaitingKeyBytes = 32;
@@ -175,7 +179,7 @@ class WindowFrontEnd : public FrontEnd {
     if (!window_) endProgram(kExitCodeBreak);
     if (!blocking) {
       pumpEvents(false);
-      if (dirty_ && ticks() - lastFrame_ >= kMinFrameMs) present();
+      if (dirty_ && busyForLong()) present();
       return;
     }
     pumpEvents(true);
@@ -184,17 +188,28 @@ class WindowFrontEnd : public FrontEnd {
       waitForEvent(std::nullopt);
       redrawIfDue();
     }
+    lastYield_ = ticks();
   }
 
+  // Waits until ms after the call, to well under a millisecond: events and
+  // redraws are served meanwhile, and the last millisecond is slept off on
+  // the fine clock (the event wait only knows whole milliseconds).
   void delay(std::uint32_t ms) override {
     if (!window_) return;
-    const std::uint64_t deadline = ticks() + ms;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
     pumpEvents(true);
     redrawIfDue();
-    for (std::uint64_t now = ticks(); now < deadline; now = ticks()) {
-      waitForEvent(deadline - now);
-      redrawIfDue();
+    for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
+      const auto left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+      if (left_ms.count() >= 2) {
+        waitForEvent(static_cast<std::uint64_t>(left_ms.count() - 1));
+        redrawIfDue();
+      } else {
+        std::this_thread::sleep_until(deadline);
+      }
     }
+    lastYield_ = ticks();
   }
 
   std::uint64_t nowMs() override { return SDL_GetTicks64() - start_; }
@@ -221,9 +236,10 @@ class WindowFrontEnd : public FrontEnd {
   void screenChanged() override {
     dirty_ = true;
     if (!window_) return;
-    // A program that computes for long without asking for keys still gets
-    // its picture shown and its window kept alive.
-    if (ticks() - lastFrame_ >= kMinFrameMs) {
+    // A program that computes for long without waiting still gets its
+    // picture shown and its window kept alive. A program that waits soon
+    // is shown in its wait, so that drawing never lengthens a timed delay.
+    if (busyForLong()) {
       pumpEvents(false);
       present();
     }
@@ -277,6 +293,13 @@ class WindowFrontEnd : public FrontEnd {
 
   // Sleeps in the host's event wait until an event comes, the blink phase
   // changes or limit_ms have passed; then handles what came.
+  // The program has run without a delay or a blocking wait for a while,
+  // and the last frame shown is old enough for the next.
+  bool busyForLong() const {
+    const std::uint64_t now = ticks();
+    return now - lastYield_ >= kMaxBusyMs && now - lastFrame_ >= kMinFrameMs;
+  }
+
   void waitForEvent(std::optional<std::uint64_t> limit_ms) {
     std::uint64_t timeout = msToNextPhase();
     if (limit_ms) timeout = std::min(timeout, *limit_ms);
@@ -676,6 +699,7 @@ class WindowFrontEnd : public FrontEnd {
   std::uint64_t start_ = 0;
   std::uint64_t lastFrame_ = 0;
   std::uint64_t lastPump_ = 0;
+  std::uint64_t lastYield_ = 0;  // when the program last came back from a wait
   bool dirty_ = true;
   bool fullRedraw_ = true;
   bool shownCursor_ = false;
