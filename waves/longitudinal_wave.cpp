@@ -11,8 +11,6 @@ namespace waves {
 
 namespace {
 
-constexpr int kEndHintX = 400, kEndHintY = 50;
-constexpr int kNameX = 70, kNameY = 50;
 
 constexpr int kSphereNameX = 5, kSphereNameY = 5;
 constexpr int kSphereEndHintX = 505, kSphereEndHintY = 5;
@@ -125,16 +123,7 @@ void drawLongitudinalStep(const LongitudinalWave& wave, const WaveSettings& sett
   graph::setvisualpage(pages.drawPage);
 }
 
-void writeLongitudinalTexts() {
-  for (int page = 0; page < graph::kPages; ++page) {
-    graph::setactivepage(page);
-    graph::settextstyle(kTextFont, graph::HorizDir, kTextSize);
-    graph::setcolor(kWhite);
-    writePictureTitle();
-    graph::outtextxy(kEndHintX, kEndHintY, " ESC=Ende");
-    graph::outtextxy(kNameX, kNameY, "Longitudinal-Welle");
-  }
-}
+void writeLongitudinalTexts() { writeRowPictureTexts("Longitudinal-Welle"); }
 
 void runLongitudinalWave(const WaveSettings& settings) {
   LongitudinalWave wave = startLongitudinalWave(settings);

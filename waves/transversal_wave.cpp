@@ -11,8 +11,6 @@ namespace waves {
 
 namespace {
 
-constexpr int kEndHintX = 400, kEndHintY = 50;
-constexpr int kNameX = 70, kNameY = 50;
 
 std::int16_t transversalExcitation(std::uint16_t n, std::uint16_t period) {
   const double phase = 2.0 * std::numbers::pi * n / period;
@@ -61,16 +59,7 @@ void drawTransversalStep(const TransversalWave& wave, bool standingWave, const P
   graph::setvisualpage(pages.drawPage);
 }
 
-void writeTransversalTexts() {
-  for (int page = 0; page < graph::kPages; ++page) {
-    graph::setactivepage(page);
-    graph::settextstyle(kTextFont, graph::HorizDir, kTextSize);
-    graph::setcolor(kWhite);
-    writePictureTitle();
-    graph::outtextxy(kEndHintX, kEndHintY, " ESC=Ende");
-    graph::outtextxy(kNameX, kNameY, "Transversal-Welle");
-  }
-}
+void writeTransversalTexts() { writeRowPictureTexts("Transversal-Welle"); }
 
 void runTransversalWave(const WaveSettings& settings) {
   writeTransversalTexts();

@@ -12,12 +12,25 @@ PagePair pages;
 namespace {
 constexpr int kTitleX = 270, kTitleY = 300;
 constexpr int kCreditLineY = 322;  // one line of the script font at size 2 below
+constexpr int kEndHintX = 400, kEndHintY = 50;
+constexpr int kNameX = 70, kNameY = 50;
 }  // namespace
 
 void writePictureTitle() {
   graph::settextstyle(kTextFont, graph::HorizDir, kTextSize);
   graph::outtextxy(kTitleX, kTitleY, "Wogenix");
   graph::outtextxy(kTitleX, kCreditLineY, "Physik-Simulationen, MIT");
+}
+
+void writeRowPictureTexts(const char* pictureName) {
+  for (int page = 0; page < graph::kPages; ++page) {
+    graph::setactivepage(page);
+    graph::settextstyle(kTextFont, graph::HorizDir, kTextSize);
+    graph::setcolor(kWhite);
+    writePictureTitle();
+    graph::outtextxy(kEndHintX, kEndHintY, " ESC=Ende");
+    graph::outtextxy(kNameX, kNameY, pictureName);
+  }
 }
 
 int roundHalfAway(double x) {

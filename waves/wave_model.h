@@ -62,4 +62,9 @@ char waitForStepKey();
 // current colour (transversal and longitudinal pictures).
 void writePictureTitle();
 
+// The texts of the transversal and longitudinal pictures, on both pages
+// in white: the title, " ESC=Ende" at (400, 50) and the picture's name at
+// (70, 50). They lie outside the erased band and stay for the whole run.
+void writeRowPictureTexts(const char* pictureName);
+
 }  // namespace waves
