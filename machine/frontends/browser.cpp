@@ -269,16 +269,7 @@ class BrowserFrontEnd : public FrontEnd {
   }
 
   void timeOfDay(int& hour, int& minute, int& second, int& hundredths) override {
-    const auto clock = std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(clock);
-    std::tm local{};
-    localtime_r(&t, &local);
-    hour = local.tm_hour;
-    minute = local.tm_min;
-    second = local.tm_sec;
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(clock.time_since_epoch()).count();
-    hundredths = static_cast<int>(ms % 1000 / 10);
+    hostTimeOfDay(hour, minute, second, hundredths);
   }
 
   void toneOn(unsigned hz) override { sim_tone(static_cast<int>(hz)); }

@@ -215,16 +215,7 @@ class WindowFrontEnd : public FrontEnd {
   std::uint64_t nowMs() override { return SDL_GetTicks64() - start_; }
 
   void timeOfDay(int& hour, int& minute, int& second, int& hundredths) override {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
-    hour = local.tm_hour;
-    minute = local.tm_min;
-    second = local.tm_sec;
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    hundredths = static_cast<int>(ms % 1000 / 10);
+    hostTimeOfDay(hour, minute, second, hundredths);
   }
 
   void toneOn(unsigned hz) override { speaker_.tone(hz); }
