@@ -1,8 +1,8 @@
 #include "franckhertz/measurement.h"
 
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "franckhertz/rounding.h"

@@ -11,7 +11,6 @@ namespace waves {
 
 namespace {
 
-
 constexpr int kSphereNameX = 5, kSphereNameY = 5;
 constexpr int kSphereEndHintX = 505, kSphereEndHintY = 5;
 constexpr int kSphereTitleX = 5, kSphereTitleY = 315;

@@ -11,7 +11,6 @@ namespace waves {
 
 namespace {
 
-
 std::int16_t transversalExcitation(std::uint16_t n, std::uint16_t period) {
   const double phase = 2.0 * std::numbers::pi * n / period;
   return static_cast<std::int16_t>(roundHalfAway(kTransversalAmplitude * std::sin(phase)));

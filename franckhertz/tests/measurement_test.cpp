@@ -272,6 +272,54 @@ TEST_F(MeasurementTest, WithoutDeflectionEveryTrackStaysOnItsStartRow) {
   });
 }
 
+TEST_F(MeasurementTest, InelasticCirclesAreWhiteUntilTheFirstElasticCollision) {
+  inMachine([this] {
+    // Rare collisions and a low threshold: some electrons meet their first
+    // gas atom only above the threshold. Without deflection every track
+    // stays on its start row, so the row two above it holds nothing but
+    // the tops of its collision circles, in the order of the collisions.
+    FranckHertzSettings settings;
+    settings.Gas_Dichte = 10;
+    settings.Sprungwert = 0.5;
+    settings.Winkel_Abweichung = 0;
+    settings.Elektonen_Zahl = 50;
+    MeasurementState state;
+    ASSERT_EQ(runMeasurement(settings, state), PassResult::Shown);
+    int white = 0;
+    int green = 0;
+    for (int i = 1; i <= 50; ++i) {
+      const int row = startRow(i, 50) - 2;
+      if (row >= 315) continue;  // the credit line
+      bool greenSeen = false;
+      for (int x = kCathodeX + 3; x <= kGridX - 3; ++x) {
+        const int colour = pixel(0, x, row);
+        if (colour == 15) {
+          ++white;
+          ASSERT_FALSE(greenSeen) << "white circle after a green one at " << x << "," << row;
+        } else if (colour == kAcceleratedTrackColour) {
+          ++green;
+          greenSeen = true;
+        } else {
+          ASSERT_EQ(colour, 0) << x << "," << row;
+        }
+      }
+    }
+    EXPECT_GT(white, 0);
+    EXPECT_GT(green, 0);
+
+    // At every step a collision: the first one comes at rest, elastic, so
+    // no circle is white.
+    settings.Gas_Dichte = 1;
+    ASSERT_EQ(runMeasurement(settings, state), PassResult::Shown);
+    for (int i = 1; i <= 50; ++i) {
+      const int row = startRow(i, 50) - 2;
+      for (int x = kCathodeX + 3; row < 315 && x <= kGridX - 3; ++x) {
+        ASSERT_NE(pixel(1, x, row), 15) << x << "," << row;
+      }
+    }
+  });
+}
+
 TEST_F(MeasurementTest, SettingsWithoutMotionEndThePassEarly) {
   struct Case {
     const char* what;
