@@ -63,6 +63,10 @@ void drawFrame(int left, int top, int right, int bottom) {
   }
 }
 
+// Placing the cursor where it already is changes nothing but tells the
+// display to draw the page anew.
+void pageWritten() { crt::gotoxy(crt::wherex(), crt::wherey()); }
+
 void startScreenUnit() {
   extendedKey = false;
   editExitKeys = kInitialEditExitKeys;
@@ -146,6 +150,7 @@ char showMessage(ShortString text) {
     crt::gotoxy(savedX, savedY);
   }
   crt::textPage() = savedPage;
+  internal::pageWritten();
   if (pushedColours) {
     Pop_Farben();
   } else {

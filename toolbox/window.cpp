@@ -79,6 +79,7 @@ void popScreen() {
   if (stack.isEmpty) return;
   stack.takeLast();
   crt::textPage() = stack.page;
+  internal::pageWritten();
 }
 
 void pushAll() {

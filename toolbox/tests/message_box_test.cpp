@@ -159,6 +159,20 @@ TEST(MessageBox, AlarmSoundsAfterTheEmptyBoxAndBeforeTheText) {
   EXPECT_TRUE(frontEnd->tones.empty());
 }
 
+TEST(MessageBox, TheDisplayIsToldAboutTheRestoredPage) {
+  // The page is copied back directly; a display that draws when told must
+  // be told after that copy, or it keeps showing the box.
+  tbtest::RecordingFrontEnd* frontEnd = nullptr;
+  const int code = tbtest::runRecorded(frontEnd, {{{'x'}}}, [&] {
+    tbtest::fillPattern();
+    crt::gotoxy(7, 3);
+    showMessage("Hallo QUIET");
+    EXPECT_TRUE(frontEnd->lastNotifiedPage == tbtest::pageBytes())
+        << "the box stays on the display";
+  });
+  EXPECT_EQ(code, -1);
+}
+
 TEST(KeyReaders, ReadKeyExtAndReadLastKey) {
   runWithKeys("\"a\" F10 [ \"xy\" ] [ \"z\" F1 ]", [] {
     EXPECT_EQ(readKeyExt(), 'a');

@@ -45,6 +45,10 @@ std::string screenText() {
   return text;
 }
 
+std::string pageBytes() {
+  return std::string(reinterpret_cast<const char*>(crt::textPageBytes()), crt::kTextPageBytes);
+}
+
 void fillPattern() {
   crt::TextPage& page = crt::textPage();
   for (int row = 0; row < crt::kRows; ++row) {

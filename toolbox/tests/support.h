@@ -23,6 +23,8 @@ std::string rowText(int row);
 std::uint8_t attrAt(int column, int row);
 // The 25 rows as UTF-8 text, for comparing whole screens.
 std::string screenText();
+// The 4000 bytes of the text page (characters and attributes).
+std::string pageBytes();
 
 // Fills the page with a recognisable pattern (letters in varying colours,
 // attributes below 40h so that no cell looks like a message box).
@@ -56,6 +58,9 @@ class RecordingFrontEnd : public machine::FrontEnd {
   };
   std::vector<std::vector<Key>> groups;
   std::vector<Tone> tones;
+  // The text page at the last screenChanged: what a display that draws at
+  // once when told would show until it is told again.
+  std::string lastNotifiedPage;
 
   void requestInput(bool blocking) override;
   void delay(std::uint32_t ms) override { now_ += ms; }
@@ -64,6 +69,7 @@ class RecordingFrontEnd : public machine::FrontEnd {
   void toneOn(unsigned hz) override;
   void toneOff() override {}
   void beep(unsigned, unsigned) override {}
+  void screenChanged() override { lastNotifiedPage = pageBytes(); }
 
  private:
   std::size_t next_ = 0;

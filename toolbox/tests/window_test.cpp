@@ -140,6 +140,19 @@ TEST(Window, ScreenStackAndWriteAt) {
   });
 }
 
+TEST(Window, TheDisplayIsToldAboutAPoppedScreen) {
+  tbtest::RecordingFrontEnd* frontEnd = nullptr;
+  const int code = tbtest::runRecorded(frontEnd, {}, [&] {
+    tbtest::fillPattern();
+    pushScreen();
+    crt::write("Hallo");
+    popScreen();
+    EXPECT_TRUE(frontEnd->lastNotifiedPage == tbtest::pageBytes())
+        << "the display shows the old page";
+  });
+  EXPECT_EQ(code, -1);
+}
+
 TEST(Stacks, TwentyNestedPushesAndPopsInReverse) {
   const int code = runWithKeys("", [] {
     for (int i = 1; i <= kStackDepth; ++i) {
