@@ -101,11 +101,10 @@ constexpr int kIdleWaitMs = -1;  // no blink to show: sleep until a key
 constexpr std::size_t kMaxWaitingKeyBytes = 32;
 constexpr int kEventBufferBytes = 256;
 
-// The text screen's cells and its underline cursor (lines 14 and 15).
+// The text screen's cells and its underline cursor (lines 13 and 14).
 constexpr int kCellWidth = 9;
 constexpr int kCellHeight = 16;
-constexpr int kCursorFirstLine = 14;
-
+constexpr int kCursorFirstLine = 13;
 
 // Modifier bits of a page key event.
 constexpr unsigned kModShift = 1;
@@ -454,7 +453,7 @@ class BrowserFrontEnd : public FrontEnd {
     int x0 = 0, y0 = 0, x1 = width, y1 = height;
     if (shownValid_ && cacheValid_[shownIndex_] && shownIndex_ != index) {
       if ((shownIndex_ & 1) == (index & 1)) {
-        // Only the cursor blinked: its two lines in its cell.
+        // Only the cursor blinked: its lines in its cell.
         x0 = cursorColumn() * kCellWidth;
         y0 = cursorRow() * kCellHeight + kCursorFirstLine;
         x1 = std::min(x0 + kCellWidth, width);

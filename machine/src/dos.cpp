@@ -484,11 +484,13 @@ void randomize() {
       return;
     }
   }
+  // The time of day as DOS gives it in CX:DX (hour, minute; second,
+  // hundredths). Headless this is the virtual clock, so a run is repeatable.
   int hour = 0, minute = 0, second = 0, hundredths = 0;
   gettime(hour, minute, second, hundredths);
   g_dos.randomSeed =
-      static_cast<std::uint32_t>(((hour * 60 + minute) * 60 + second) * 100 + hundredths) ^
-      static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+      static_cast<std::uint32_t>(hour) << 24 | static_cast<std::uint32_t>(minute) << 16 |
+      static_cast<std::uint32_t>(second) << 8 | static_cast<std::uint32_t>(hundredths);
 }
 
 void setRandSeed(std::uint32_t seed) { g_dos.randomSeed = seed; }
@@ -598,7 +600,7 @@ void TextFile::write(std::string_view text) {
   if (!file_) fail(kFileNotOpen, "Schreiben", dosName_);
   if (reading_) fail(kFileNotOpenForOutput, "Schreiben", dosName_);
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
-    failErrno("Schreiben", dosName_);
+    fail(kDiskWriteError, "Schreiben", dosName_);  // a full or failing disk
   }
 }
 

@@ -25,8 +25,11 @@ constexpr int kCellWidth = 9;
 constexpr int kCellHeight = 16;
 constexpr int kTextWidth = crt::kColumns * kCellWidth;  // 720
 constexpr int kTextHeight = crt::kRows * kCellHeight;   // 400
-constexpr int kCursorFirstLine = 14;                    // underline cursor: lines 14 and 15
-constexpr std::uint8_t kLineGraphicsFirst = 0xC0;       // C0h..DFh fill the ninth column
+// The underline cursor of text mode 3: scan lines 13 and 14 of the cell
+// (the CRTC's cursor start and end registers, 0Dh and 0Eh).
+constexpr int kCursorFirstLine = 13;
+constexpr int kCursorLastLine = 14;
+constexpr std::uint8_t kLineGraphicsFirst = 0xC0;  // C0h..DFh fill the ninth column
 constexpr std::uint8_t kLineGraphicsLast = 0xDF;
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
@@ -57,8 +60,9 @@ void renderText(Frame& frame, const RenderOptions& options) {
                            static_cast<std::size_t>(column) * kCellWidth;
       for (int line = 0; line < kCellHeight; ++line, out += kTextWidth) {
         unsigned bits = hidden ? 0u : glyph[line];
-        if (cursorHere && line >= kCursorFirstLine) bits = 0xFF;
-        const bool ninth = (cursorHere && line >= kCursorFirstLine) || (ninthRepeats && (bits & 1));
+        const bool cursorLine = cursorHere && line >= kCursorFirstLine && line <= kCursorLastLine;
+        if (cursorLine) bits = 0xFF;
+        const bool ninth = cursorLine || (ninthRepeats && (bits & 1));
         for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80u >> x)) ? fg : bg;
         out[8] = ninth ? fg : bg;
       }

@@ -51,11 +51,16 @@ const char* modeName(DisplayMode mode) {
 }
 
 std::string jsonText() {
+  // The text screen and mode 13h have one page; only the 16-colour
+  // adapter's two pages are told apart.
+  const bool twoPages = displayMode() == DisplayMode::Graphics;
+  const int visualPage = twoPages ? graph::getvisualpage() : 0;
+  const int activePage = twoPages ? graph::getactivepage() : 0;
   return std::string("{\"mode\": \"") + modeName(displayMode()) + "\", \"cursor\": [" +
          std::to_string(crt::wherex()) + ", " + std::to_string(crt::wherey()) +
          "], \"attr\": " + std::to_string(crt::textAttr()) +
-         ", \"visualPage\": " + std::to_string(graph::getvisualpage()) +
-         ", \"activePage\": " + std::to_string(graph::getactivepage()) + "}\n";
+         ", \"visualPage\": " + std::to_string(visualPage) +
+         ", \"activePage\": " + std::to_string(activePage) + "}\n";
 }
 
 void appendUtf8(std::string& out, char32_t ch) {

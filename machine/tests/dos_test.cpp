@@ -278,6 +278,13 @@ TEST_F(DosFiles, FailingFileOperationsEndWithARunTimeError) {
       {"close a file not open", [] { dos::TextFile("exists.ini").close(); }, 103},
       {"open a record file that is missing", [] { dos::BinaryFile("Lad_bild.rec").reset(); }, 2},
       {"open a directory", [] { dos::TextFile(".").reset(); }, 5},
+      {"write to a full disk",
+       [] {
+         dos::TextFile full("/dev/full");
+         full.rewrite();
+         full.write(std::string(100000, 'x'));
+       },
+       dos::kDiskWriteError},
       {"halt", [] { dos::halt(7); }, 7},
   };
   for (const Case& c : cases) EXPECT_EQ(exitCodeOf(c.operation), c.code) << c.what;

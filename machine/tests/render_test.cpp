@@ -84,14 +84,15 @@ TEST_F(RenderTest, BlinkingTextHidesInOffPhase) {
   EXPECT_EQ(cellPixel(off, 2, 1, 4, 8), kOpaque | 0xFF5555) << "only blinking cells hide";
 }
 
-TEST_F(RenderTest, CursorIsUnderlineOnLines14And15) {
+TEST_F(RenderTest, CursorIsUnderlineOnLines13And14) {
   putCell(5, 3, ' ', 0x2E);
   crt::gotoxy(5, 3);
   const machine::Frame with = render(true, true);
   const machine::Frame without = render(true, false);
   for (int y = 0; y < 16; ++y) {
-    const std::uint32_t expected = y >= 14 ? (kOpaque | 0xFFFF55) : (kOpaque | 0x00AA00);
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(cellPixel(with, 5, 3, x, y), expected) << x << "," << y;
+    const bool cursorLine = y == 13 || y == 14;  // as the VGA's mode 3 sets the cursor
+    const std::uint32_t expected = cursorLine ? (kOpaque | 0xFFFF55) : (kOpaque | 0x00AA00);
+    for (int x = 0; x < 9; ++x) EXPECT_EQ(cellPixel(with, 5, 3, x, y), expected) << x << "," << y;
     EXPECT_EQ(cellPixel(without, 5, 3, 0, y), kOpaque | 0x00AA00) << y;
   }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "machine/crt.h"
+#include "machine/dos.h"
 #include "machine/src/internal.h"
 #include "machine/src/keys.h"
 #include "machine/tests/headless_fixture.h"
@@ -278,6 +279,16 @@ TEST_F(ScriptTest, ClockStartsAtSimClockAndAdvancesWithDelay) {
     EXPECT_EQ(minute, c.minute) << c.clock;
     EXPECT_EQ(second, c.second) << c.clock;
     EXPECT_EQ(hundredths, c.hundredths) << c.clock;
+  }
+}
+
+TEST_F(ScriptTest, RandomizeWithoutSeedTakesTheVirtualClock) {
+  // DOS gives the time as CX = hour:minute, DX = second:hundredths.
+  for (int run = 0; run < 2; ++run) {
+    start("", "08:30:15");
+    crt::delay(1250);
+    dos::randomize();
+    EXPECT_EQ(dos::randSeed(), 0x081E1019u) << "run " << run;
   }
 }
 

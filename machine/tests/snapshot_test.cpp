@@ -94,6 +94,25 @@ TEST_F(SnapshotTest, GraphicsModeWritesColourNumbersOfVisiblePage) {
   EXPECT_FALSE(dir.exists("g.pal"));
 }
 
+TEST_F(SnapshotTest, TextAndVga256ScreensHaveOnlyPageZero) {
+  openGraphics();
+  graph::setvisualpage(1);
+  graph::setactivepage(1);
+  graph::closegraph();
+  snap("t");
+  EXPECT_EQ(file("t.json"),
+            "{\"mode\": \"text\", \"cursor\": [1, 1], \"attr\": 7, \"visualPage\": 0, "
+            "\"activePage\": 0}\n");
+  openGraphics();
+  graph::setvisualpage(1);
+  crt::textmode(crt::kTextModeColour80);  // text mode without closegraph
+  vga::biosSetMode13h();
+  snap("v");
+  EXPECT_EQ(file("v.json"),
+            "{\"mode\": \"vga256\", \"cursor\": [1, 1], \"attr\": 7, \"visualPage\": 0, "
+            "\"activePage\": 0}\n");
+}
+
 TEST_F(SnapshotTest, Vga256WritesFrameBufferAndPalette) {
   vga::biosSetMode13h();
   vga::pokeByte(321, 77);
