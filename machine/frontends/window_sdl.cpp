@@ -715,6 +715,16 @@ std::unique_ptr<FrontEnd> createWindowFrontEnd(const ProgramInfo& info) {
   // send only that area.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+  // Without a display SDL falls back to a video driver that draws into
+  // memory only: a window nobody sees, and a program waiting for keys that
+  // can never come. That counts as no display, unless asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      !(requested && *requested)) {
+    SDL_Quit();
+    return nullptr;
+  }
   const int scale = initialScale();
   const std::string title = std::string("Physik-Simulationen: ") + info.name;
   SDL_Window* window =

@@ -288,14 +288,33 @@ TEST_F(WindowOnXvfb, StartedProgramsRunWhileTheWindowWaits) {
 }
 
 TEST_F(WindowOnXvfb, WithoutADisplayTheProgramSaysHowToRunHeadless) {
-  ::setenv("DISPLAY", ":4711", 1);  // no server there
-  testing::internal::CaptureStderr();
-  bool ran = false;
-  const int code = machine::runProgram({"fenstertest", 100000}, [&] { ran = true; });
-  const std::string message = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, kExitNoWindow);
-  EXPECT_FALSE(ran);
-  EXPECT_NE(message.find("SIM_DISPLAY=headless"), std::string::npos) << message;
+  struct Case {
+    const char* what;
+    const char* display;         // nullptr: not set
+    const char* sdlVideoDriver;  // nullptr: SDL chooses
+  };
+  // With nothing set SDL would settle for its memory-only driver; that must
+  // not give an invisible window waiting for keys.
+  for (const Case c : {Case{"no server at DISPLAY", ":4711", "x11"},
+                       Case{"nothing set", nullptr, nullptr}}) {
+    if (c.display) {
+      ::setenv("DISPLAY", c.display, 1);
+    } else {
+      ::unsetenv("DISPLAY");
+    }
+    if (c.sdlVideoDriver) {
+      ::setenv("SDL_VIDEODRIVER", c.sdlVideoDriver, 1);
+    } else {
+      ::unsetenv("SDL_VIDEODRIVER");
+    }
+    testing::internal::CaptureStderr();
+    bool ran = false;
+    const int code = machine::runProgram({"fenstertest", 100000}, [&] { ran = true; });
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, kExitNoWindow) << c.what;
+    EXPECT_FALSE(ran) << c.what;
+    EXPECT_NE(message.find("SIM_DISPLAY=headless"), std::string::npos) << c.what << ": " << message;
+  }
 }
 
 }  // namespace
