@@ -15,6 +15,13 @@ char32_t toUnicode(std::uint8_t code);
 // Control characters 0..31 and 127 map to themselves.
 int fromUnicode(char32_t ch);
 
+// Appends ch to out in UTF-8.
+void appendUtf8(std::string& out, char32_t ch);
+
+// Decodes one UTF-8 sequence at text[pos] and advances pos past it; a
+// malformed sequence gives "?" and skips one byte.
+char32_t decodeUtf8(std::string_view text, std::size_t& pos);
+
 // UTF-8 text to code page 437; characters without a code become '?'.
 std::string fromUtf8(std::string_view utf8);
 

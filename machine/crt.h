@@ -31,16 +31,19 @@ constexpr std::size_t kTextPageBytes = sizeof(TextPage);
 // The colour text page the console shows, for direct reads and writes.
 TextPage& textPage();
 std::uint8_t* textPageBytes();  // the same 4000 bytes
+// Tells the display that the page was written directly (the console's own
+// writes tell it themselves).
+void textPageWritten();
 
-void textmode(int mode);   // clears the page, cursor (1,1), attribute 07h
-void clrscr();             // blanks in the current attribute, cursor (1,1)
-void clreol();             // blanks from the cursor to the end of its row
-void insline();            // blank line at the cursor row, lower rows move down
-void gotoxy(int x, int y); // 1-based; ignored outside the screen
-int wherex();              // 1-based column
-int wherey();              // 1-based row
-void textcolor(int colour);      // 0..15; above 15 also sets the blink bit
-void textbackground(int colour); // low 3 bits
+void textmode(int mode);          // clears the page, cursor (1,1), attribute 07h
+void clrscr();                    // blanks in the current attribute, cursor (1,1)
+void clreol();                    // blanks from the cursor to the end of its row
+void insline();                   // blank line at the cursor row, lower rows move down
+void gotoxy(int x, int y);        // 1-based; ignored outside the screen
+int wherex();                     // 1-based column
+int wherey();                     // 1-based row
+void textcolor(int colour);       // 0..15; above 15 also sets the blink bit
+void textbackground(int colour);  // low 3 bits
 std::uint8_t textAttr();
 void setTextAttr(std::uint8_t attr);
 
@@ -58,8 +61,8 @@ void writeln(std::string_view text = {});
 std::string readln(std::size_t maxLength = 255);
 
 bool keypressed();
-char readkey();      // an extended key arrives as 0, then its scan code
-void waitForKey();   // blocks until a key is waiting, without reading it
+char readkey();     // an extended key arrives as 0, then its scan code
+void waitForKey();  // blocks until a key is waiting, without reading it
 
 void delay(unsigned ms);
 void sound(unsigned hz);

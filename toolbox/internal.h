@@ -11,10 +11,6 @@ namespace toolbox::internal {
 // corners; blanks inside (columns left+1..right-2, rows top+1..bottom-3).
 void drawFrame(int left, int top, int right, int bottom);
 
-// Tells the display that the text page was written directly (not through
-// the console, which tells it of its own writes).
-void pageWritten();
-
 // Start-up of the units whose state lives in their own source file.
 void startScreenUnit();
 void startFormUnit();

@@ -63,10 +63,6 @@ void drawFrame(int left, int top, int right, int bottom) {
   }
 }
 
-// Placing the cursor where it already is changes nothing but tells the
-// display to draw the page anew.
-void pageWritten() { crt::gotoxy(crt::wherex(), crt::wherey()); }
-
 void startScreenUnit() {
   extendedKey = false;
   editExitKeys = kInitialEditExitKeys;
@@ -150,7 +146,7 @@ char showMessage(ShortString text) {
     crt::gotoxy(savedX, savedY);
   }
   crt::textPage() = savedPage;
-  internal::pageWritten();
+  crt::textPageWritten();
   if (pushedColours) {
     Pop_Farben();
   } else {

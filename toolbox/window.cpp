@@ -79,7 +79,7 @@ void popScreen() {
   if (stack.isEmpty) return;
   stack.takeLast();
   crt::textPage() = stack.page;
-  internal::pageWritten();
+  crt::textPageWritten();
 }
 
 void pushAll() {

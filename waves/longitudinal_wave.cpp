@@ -127,15 +127,10 @@ void writeLongitudinalTexts() { writeRowPictureTexts("Longitudinal-Welle"); }
 void runLongitudinalWave(const WaveSettings& settings) {
   LongitudinalWave wave = startLongitudinalWave(settings);
   if (!settings.sphericalWave) writeLongitudinalTexts();
-  for (;;) {
+  stepUntilEsc([&] {
     advanceLongitudinalWave(wave, settings.Longitudinal_Periode, settings.Abstand_Longitudinal);
     drawLongitudinalStep(wave, settings, pages);
-    const char key = waitForStepKey();
-    pages.swap();
-    if (key == kEscKey) break;
-  }
-  graph::closegraph();
-  crt::textmode(crt::kTextModeColour80);
+  });
 }
 
 }  // namespace waves

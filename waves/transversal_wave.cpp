@@ -63,15 +63,10 @@ void writeTransversalTexts() { writeRowPictureTexts("Transversal-Welle"); }
 void runTransversalWave(const WaveSettings& settings) {
   writeTransversalTexts();
   TransversalWave wave;
-  for (;;) {
+  stepUntilEsc([&] {
     advanceTransversalWave(wave, settings.Transversal_Periode);
     drawTransversalStep(wave, settings.standingWave, pages);
-    const char key = waitForStepKey();
-    pages.swap();
-    if (key == kEscKey) break;
-  }
-  graph::closegraph();
-  crt::textmode(crt::kTextModeColour80);
+  });
 }
 
 }  // namespace waves

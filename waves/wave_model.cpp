@@ -33,6 +33,17 @@ void writeRowPictureTexts(const char* pictureName) {
   }
 }
 
+void stepUntilEsc(const std::function<void()>& step) {
+  for (;;) {
+    step();
+    const char key = waitForStepKey();
+    pages.swap();
+    if (key == kEscKey) break;
+  }
+  graph::closegraph();
+  crt::textmode(crt::kTextModeColour80);
+}
+
 int roundHalfAway(double x) {
   constexpr double kHalfTolerance = 1e-9;
   const double whole = std::trunc(x);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace waves {
@@ -61,6 +62,11 @@ char waitForStepKey();
 // The title "Wogenix" at (270, 300) with the credit line below it, in the
 // current colour (transversal and longitudinal pictures).
 void writePictureTitle();
+
+// Runs a picture: step (advance the model, draw it on drawPage, show it)
+// once per key until Esc, swapping the page pair after each key; then
+// graphics close and the text screen (mode 3) returns.
+void stepUntilEsc(const std::function<void()>& step);
 
 // The texts of the transversal and longitudinal pictures, on both pages
 // in white: the title, " ESC=Ende" at (400, 50) and the picture's name at

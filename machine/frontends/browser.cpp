@@ -98,7 +98,6 @@ namespace {
 constexpr std::uint64_t kMinFrameMs = 16;
 constexpr std::uint64_t kMaxBusyMs = 50;
 constexpr int kIdleWaitMs = -1;  // no blink to show: sleep until a key
-constexpr std::size_t kMaxWaitingKeyBytes = 32;
 constexpr int kEventBufferBytes = 256;
 
 // The text screen's cells and its underline cursor (lines 13 and 14).
@@ -339,23 +338,6 @@ class BrowserFrontEnd : public FrontEnd {
     takeEvents();
   }
 
-  void push(keys::KeyCode key) {
-    const std::size_t bytes = key.extended ? 2 : 1;
-    if (keyBufferSize() + bytes > kMaxWaitingKeyBytes) return;  // typed too far ahead
-    if (key.extended) {
-      pushExtendedKey(key.code);
-    } else {
-      pushKey(key.code);
-    }
-  }
-
-  void typeText(std::string_view utf8) {
-    for (const char c : cp437::fromUtf8(utf8)) {
-      const auto code = static_cast<std::uint8_t>(c);
-      if (code >= 0x20 && code != 0x7F) push(keys::KeyCode{false, code});
-    }
-  }
-
   // Moves the page's waiting key events into the key buffer.
   void takeEvents() {
     std::array<char, kEventBufferBytes> buffer{};
@@ -363,17 +345,14 @@ class BrowserFrontEnd : public FrontEnd {
       const std::vector<std::string_view> parts = splitTabs(buffer.data());
       if (parts.size() < 2) continue;
       if (parts[0] == "b") {  // an on-screen button, by its key name
-        if (auto key = keys::keyByName(parts[1])) push(*key);
+        if (auto key = keys::keyByName(parts[1])) keys::pushHostKey(*key);
       } else if (parts[0] == "t") {  // text from the page's text input
-        typeText(parts[1]);
+        keys::typeHostText(parts[1]);
       } else if (parts[0] == "k" && parts.size() >= 4) {
         const unsigned mods = static_cast<unsigned>(std::atoi(std::string(parts[3]).c_str()));
         const KeyResult result = mapKey(parts[1], parts[2], mods);
-        if (result.key) push(*result.key);
-        if (result.text) {
-          const int code = cp437::fromUnicode(*result.text);
-          if (code > 0) push(keys::KeyCode{false, static_cast<std::uint8_t>(code)});
-        }
+        if (result.key) keys::pushHostKey(*result.key);
+        if (result.text) keys::typeHostCharacter(*result.text);
       }
     }
   }

@@ -37,7 +37,6 @@ constexpr std::uint64_t kMinPumpMs = 5;
 constexpr std::uint64_t kMaxBusyMs = 50;
 // With no blink to show, a waiting program wakes up this seldom.
 constexpr Uint32 kIdleWaitMs = 1000;
-constexpr std::size_t kMaxWaitingKeyBytes = 32;
 // How often the window looks whether a started host program has ended.
 constexpr int kChildPollMs = 100;
 constexpr int kExitCodeBreak = 255;
@@ -517,20 +516,10 @@ class WindowFrontEnd : public FrontEnd {
         keyDown(event.key.keysym);
         break;
       case SDL_TEXTINPUT:
-        if (!textTakenByKey_) typeText(event.text.text);
+        if (!textTakenByKey_) keys::typeHostText(event.text.text);
         break;
       default:
         break;
-    }
-  }
-
-  void push(keys::KeyCode key) {
-    const std::size_t bytes = key.extended ? 2 : 1;
-    if (keyBufferSize() + bytes > kMaxWaitingKeyBytes) return;  // typed too far ahead
-    if (key.extended) {
-      pushExtendedKey(key.code);
-    } else {
-      pushKey(key.code);
     }
   }
 
@@ -630,39 +619,9 @@ class WindowFrontEnd : public FrontEnd {
 
     if (key) {
       textTakenByKey_ = true;
-      push(*key);
+      keys::pushHostKey(*key);
     } else if (alt || (ctrl && !(mod & KMOD_ALT))) {
       textTakenByKey_ = true;  // other Alt and Ctrl combinations type nothing
-    }
-  }
-
-  // Printable characters come as text (keyboard layout, dead keys and
-  // AltGr applied by the host) and are typed in code page 437.
-  void typeText(const char* utf8) {
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
-    while (*s) {
-      char32_t ch = 0;
-      int extra = 0;
-      if (*s < 0x80) {
-        ch = *s;
-      } else if ((*s & 0xE0) == 0xC0) {
-        ch = *s & 0x1F;
-        extra = 1;
-      } else if ((*s & 0xF0) == 0xE0) {
-        ch = *s & 0x0F;
-        extra = 2;
-      } else if ((*s & 0xF8) == 0xF0) {
-        ch = *s & 0x07;
-        extra = 3;
-      } else {
-        ++s;
-        continue;
-      }
-      ++s;
-      for (; extra > 0 && (*s & 0xC0) == 0x80; --extra, ++s) ch = (ch << 6) | (*s & 0x3F);
-      if (extra > 0 || ch < 0x20 || ch == 0x7F) continue;
-      const int code = cp437::fromUnicode(ch);
-      if (code > 0) push(keys::KeyCode{false, static_cast<std::uint8_t>(code)});
     }
   }
 

@@ -66,6 +66,8 @@ const std::unordered_map<char32_t, std::uint8_t>& reverseTable() {
   return table;
 }
 
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t ch) {
   if (ch < 0x80) {
     out += static_cast<char>(ch);
@@ -121,8 +123,6 @@ char32_t decodeUtf8(std::string_view text, std::size_t& pos) {
   pos += static_cast<std::size_t>(length);
   return ch;
 }
-
-}  // namespace
 
 char32_t toUnicode(std::uint8_t code) { return kToUnicode[code]; }
 

@@ -117,6 +117,8 @@ TextPage& textPage() { return g_console.page; }
 
 std::uint8_t* textPageBytes() { return reinterpret_cast<std::uint8_t*>(&g_console.page); }
 
+void textPageWritten() { notifyScreen(); }
+
 void textmode(int /*mode*/) {
   g_console.attr = kDefaultAttribute;
   machine::detail::setDisplayMode(machine::DisplayMode::Text);

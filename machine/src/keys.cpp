@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "machine/cp437.h"
+#include "machine/machine.h"
+
 namespace machine::keys {
 
 namespace {
@@ -40,6 +43,26 @@ KeyCode functionKey(int number, bool shift, bool ctrl, bool alt) {
 
 KeyCode altDigit(int digit) {
   return KeyCode{true, static_cast<std::uint8_t>(kScanAlt1 + (digit + 9) % 10)};
+}
+
+void pushHostKey(KeyCode key) {
+  const std::size_t bytes = key.extended ? 2 : 1;
+  if (keyBufferSize() + bytes > kMaxHostKeyBytes) return;  // typed too far ahead
+  if (key.extended) {
+    pushExtendedKey(key.code);
+  } else {
+    pushKey(key.code);
+  }
+}
+
+void typeHostCharacter(char32_t ch) {
+  if (ch < 0x20 || ch == 0x7F) return;
+  const int code = cp437::fromUnicode(ch);
+  if (code > 0) pushHostKey(KeyCode{false, static_cast<std::uint8_t>(code)});
+}
+
+void typeHostText(std::string_view utf8) {
+  for (std::size_t pos = 0; pos < utf8.size();) typeHostCharacter(cp437::decodeUtf8(utf8, pos));
 }
 
 KeyCode tabKey(bool shift) { return shift ? KeyCode{true, kScanShiftTab} : KeyCode{false, kTab}; }

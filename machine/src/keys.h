@@ -104,6 +104,17 @@ KeyCode altDigit(int digit);
 KeyCode tabKey(bool shift);
 KeyCode backspaceKey(bool ctrl);
 
+// Keys from a host keyboard (window, browser). At most kMaxHostKeyBytes
+// wait in the buffer; what the host types further ahead is dropped, as a
+// full PC key buffer did.
+constexpr std::size_t kMaxHostKeyBytes = 32;
+void pushHostKey(KeyCode key);
+// A character the host typed, as its code page 437 key; control
+// characters and characters without a code are dropped.
+void typeHostCharacter(char32_t ch);
+// Text the host typed (UTF-8), character by character as above.
+void typeHostText(std::string_view utf8);
+
 // A key by its script name: the names above, F1..F10, Alt-A..Alt-Z and
 // Ctrl-A..Ctrl-Z. Letters and names are matched without regard to case.
 std::optional<KeyCode> keyByName(std::string_view name);

@@ -63,25 +63,12 @@ std::string jsonText() {
          ", \"activePage\": " + std::to_string(activePage) + "}\n";
 }
 
-void appendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
 // The page as 25 lines of UTF-8, each cell as the screen shows it (control
 // codes as their graphic symbols, code 0 as a blank).
 std::string pageText() {
   std::string text;
   for (const auto& row : crt::textPage().cells) {
-    for (const crt::TextCell& cell : row) appendUtf8(text, cp437::toUnicode(cell.ch));
+    for (const crt::TextCell& cell : row) cp437::appendUtf8(text, cp437::toUnicode(cell.ch));
     text += '\n';
   }
   return text;
