@@ -104,3 +104,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libnotify-bin")
 include(CPack)
+
+# The package is built and checked by the tests (packaging/test_package.sh).
+if(SIM_BUILD_TESTS)
+  add_test(NAME package_deb
+           COMMAND bash ${SIM_PACKAGING_DIR}/test_package.sh ${CMAKE_BINARY_DIR}
+                   ${PROJECT_SOURCE_DIR} ${CMAKE_CPACK_COMMAND})
+  set_tests_properties(package_deb PROPERTIES TIMEOUT 900)
+endif()
