@@ -35,17 +35,17 @@ echo "package: ${deb[0]##*/}, $(stat -c %s "${deb[0]}") bytes," \
 
 # The file list.
 dpkg-deb -c "${deb[0]}" | awk '{print $NF}' | sed 's|^\./|/|' >"$tmp/files"
-expected=(/usr/bin/$package /usr/share/$package/egavga.bgi /usr/share/$package/tscr.chr
-  /usr/share/doc/$package/copyright /usr/share/doc/$package/changelog.gz
-  /usr/share/man/man1/$package.1.gz)
+expected=("/usr/bin/$package" "/usr/share/$package/egavga.bgi" "/usr/share/$package/tscr.chr"
+  "/usr/share/doc/$package/copyright" "/usr/share/doc/$package/changelog.gz"
+  "/usr/share/man/man1/$package.1.gz")
 for size in "${sizes[@]}"; do
-  expected+=(/usr/share/icons/hicolor/${size}x$size/apps/$package.png)
+  expected+=("/usr/share/icons/hicolor/${size}x$size/apps/$package.png")
 done
 for program in "${programs[@]}"; do
-  expected+=(/usr/bin/$program /usr/share/applications/$package-$program.desktop
-    /usr/share/man/man1/$program.1.gz)
+  expected+=("/usr/bin/$program" "/usr/share/applications/$package-$program.desktop"
+    "/usr/share/man/man1/$program.1.gz")
   for size in "${sizes[@]}"; do
-    expected+=(/usr/share/icons/hicolor/${size}x$size/apps/$package-$program.png)
+    expected+=("/usr/share/icons/hicolor/${size}x$size/apps/$package-$program.png")
   done
 done
 for file in "${expected[@]}"; do
