@@ -38,6 +38,13 @@ foreach(page ${SIM_PROGRAMS} ${SIM_PACKAGE})
 endforeach()
 add_custom_target(sim_manpages ALL DEPENDS ${_sim_manpages})
 
+# The installed programs are linked as Debian links its own: relocations
+# read-only and bound at start (full RELRO).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  foreach(program ${SIM_PROGRAMS})
+    target_link_options(${program} PRIVATE -Wl,-z,relro,-z,now)
+  endforeach()
+endif()
 install(TARGETS ${SIM_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/simulationen DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME ${SIM_PACKAGE})
