@@ -58,6 +58,15 @@ depends="$(dpkg-deb -f "${deb[0]}" Depends)"
 root="$tmp/root"
 dpkg -x "${deb[0]}" "$root"
 
+# Every icon is a PNG of its folder's size (width and height in its header).
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3 * 256 + $4 "x" $7 * 256 + $8}'; }
+for icon in "$root"/usr/share/icons/hicolor/*/apps/*.png; do
+  folder="${icon%/apps/*}"
+  [[ "$(png_size "$icon")" == "${folder##*/}" ]] || fail "$icon is $(png_size "$icon")"
+done
+[[ "$(png_size "$build/pictures/chargefield.png")" == 320x200 &&
+  "$(png_size "$build/pictures/waves.png")" == 640x350 ]] || fail "pictures not at the machine's size"
+
 for entry in "$root"/usr/share/applications/*.desktop; do
   output="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate: $output"
   [[ "$output" != *error:* && "$output" != *warning:* ]] || fail "$output"
