@@ -192,6 +192,24 @@ TEST_F(ProgramTest, VoltageKeysStepDownToZeroAndNoFurther) {
   EXPECT_EQ(simtest::readSnapshot(dir_.path(), "up").visualPage, 0);
 }
 
+TEST_F(ProgramTest, MinusGoesBelowZeroAndTheScreenKeepsTheLastPicture) {
+  dir_.copyDriverFiles();
+  dir_.writeFile("ELK.ini", settingsFile({"Anfangs_Ub (Real)=0.3"}));
+  const ProgramRun r = run("snap:first \"-\" snap:below \"-\" \"+\" snap:back Esc");
+  EXPECT_EQ(r.result.exitCode, 0);
+  // -0.2 V is drawn on the hidden page and the pass ends there; a second
+  // "-" leaves it; "+" comes back to 0.3 V and shows that page.
+  EXPECT_EQ(logged(r, kVoltageTextPrefix),
+            (std::vector<std::string>{"0  0.3 Volt (+/-) 0.5", "1 -0.2 Volt (+/-) 0.5",
+                                      "1 -0.2 Volt (+/-) 0.5", "1  0.3 Volt (+/-) 0.5"}));
+  EXPECT_EQ(logged(r, kCurrentTextPrefix).size(), 2u);
+  const simtest::Snapshot first = simtest::readSnapshot(dir_.path(), "first");
+  const simtest::Snapshot below = simtest::readSnapshot(dir_.path(), "below");
+  EXPECT_EQ(below.visualPage, 0);
+  EXPECT_TRUE(below.idx == first.idx) << "the 0.3 V picture stays on the screen";
+  EXPECT_EQ(simtest::readSnapshot(dir_.path(), "back").visualPage, 1);
+}
+
 TEST_F(ProgramTest, F1AndSemicolonShowTheHelpQuietlyAndRecompute) {
   dir_.copyDriverFiles();
   dir_.writeFile("ELK.ini", settingsFile({}));
@@ -256,7 +274,7 @@ TEST_F(ProgramTest, EditKeyRunsTheEditorAndReadsTheSettingsAgain) {
   EXPECT_EQ(logged(wrong, kCurrentTextPrefix).size(), 1u);
 }
 
-TEST(VoltageKeys, StepTheVoltageAndStopAtZero) {
+TEST(VoltageKeys, StepTheVoltageWhileItIsPositive) {
   struct Case {
     char key;
     double before;
@@ -265,7 +283,7 @@ TEST(VoltageKeys, StepTheVoltageAndStopAtZero) {
   };
   const Case cases[] = {
       {'+', 21.0, 21.5, true},  {'-', 1.0, 0.5, true},    {'-', 0.5, 0.0, true},
-      {'-', 0.0, 0.0, true},    {'-', 0.3, 0.0, true},    {'-', -1.0, -1.0, true},
+      {'-', 0.0, 0.0, true},    {'-', 0.3, -0.2, true},   {'-', -1.0, -1.0, true},
       {' ', 21.0, 21.0, true},  {'e', 21.0, 21.0, true},  {59, 21.0, 21.0, true},
       {'E', 21.0, 21.0, false}, {'x', 21.0, 21.0, false},
   };
@@ -273,7 +291,7 @@ TEST(VoltageKeys, StepTheVoltageAndStopAtZero) {
     FranckHertzSettings settings;
     settings.Anfangs_Ub = c.before;
     EXPECT_EQ(applyVoltageKey(c.key, settings), c.newPass) << c.key << " at " << c.before;
-    EXPECT_EQ(settings.Anfangs_Ub, c.after) << c.key << " at " << c.before;
+    EXPECT_NEAR(settings.Anfangs_Ub, c.after, 1e-9) << c.key << " at " << c.before;
   }
 }
 
