@@ -23,7 +23,7 @@ const std::string kVoltageTextPrefix = "100 5 15 7 2 Ub: ";
 const std::string kCurrentTextPrefix = "500 5 15 7 2 Strom: ";
 
 // Settings file lines by key; only the entries a test changes matter, the
-// rest are the defaults.
+// rest are the defaults. A change without "=" leaves the key out.
 std::string settingsFile(const std::vector<std::string>& changed) {
   std::vector<std::string> lines = {
       "Sprungwert (Real)= 4.9",
@@ -46,7 +46,9 @@ std::string settingsFile(const std::vector<std::string>& changed) {
     }
   }
   std::string file;
-  for (const std::string& line : lines) file += toolbox::cp(line) + "\r\n";
+  for (const std::string& line : lines) {
+    if (line.find('=') != std::string::npos) file += toolbox::cp(line) + "\r\n";
+  }
   return file;
 }
 
@@ -154,6 +156,70 @@ TEST_F(ProgramTest, FirstStartAsksForTheDriverDrawsThePassesAndSaysGoodbye) {
   EXPECT_EQ(bye.cellAttr(31, 3), 0x0F);
   EXPECT_EQ(bye.attr, 0x07);
   EXPECT_EQ(bye.cursorY, 4);
+}
+
+TEST_F(ProgramTest, DriverPromptAsksAgainUntilTheDriverIsFoundAndStoresTheAnswer) {
+  dir_.copyDriverFiles("bgi");
+  const ProgramRun r = run("\"wrong\" chr:92 Enter snap:again \"bgi\" chr:92 Enter Esc");
+  EXPECT_EQ(r.result.exitCode, 0) << r.result.stderrText;
+  const simtest::Snapshot again = simtest::readSnapshot(dir_.path(), "again");
+  EXPECT_EQ(again.textAt(1, 3, 28), "egavga.bgi nicht gefunden ! ");
+  EXPECT_EQ(again.textAt(1, 4, 58),
+            "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\ ) wrong\\");
+  EXPECT_EQ(again.text.at(4).find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(again.textAt(1, 6, 34), "wrong\\egavga.bgi nicht gefunden ! ");
+  EXPECT_EQ(again.textAt(1, 7, 52), "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\ ) ");
+  // Only the answer that holds the driver is stored, once, in its place.
+  const std::string file = dir_.readFile("ELK.ini");
+  EXPECT_NE(file.find("\r\nBGI_Pfad=bgi\\\r\n#Pfad zu den BGI-Dateien\r\nEdit_Pfad=\r\n"),
+            std::string::npos)
+      << file;
+  EXPECT_EQ(file.find("wrong"), std::string::npos) << file;
+  EXPECT_EQ(logged(r, kVoltageTextPrefix), std::vector<std::string>{"0 21.0 Volt (+/-) 0.5"});
+}
+
+TEST_F(ProgramTest, MissingKeysAreReportedInReadingOrderAndReadAsZero) {
+  dir_.copyDriverFiles();
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> reported;  // keys in the order of their messages
+    std::string voltages;               // voltage texts of the passes, joined
+  };
+  const Case cases[] = {
+      // Nothing at all: no voltage and no step, so the passes end early and
+      // "+" changes nothing.
+      {"empty file",
+       "",
+       {"Sprungwert (Real)", "Anfangs_Ub (Real)", "Delta_T (Real)", "Gas_Dichte (Word)", "d (Real)",
+        "Anpass_Faktor (Real)", "Elektonen_Zahl (Word)", "Winkel_Abweichung (Word)",
+        "Gegen_Spannung (Real)", "Schrittweite_für_Spannung (Real)", "BGI_Pfad", "Edit_Pfad"},
+       "0  0.0 Volt (+/-) 0.0|0  0.0 Volt (+/-) 0.0|"},
+      {"two keys left out",
+       settingsFile({"Schrittweite_für_Spannung (Real)", "Gas_Dichte (Word)"}),
+       {"Gas_Dichte (Word)", "Schrittweite_für_Spannung (Real)"},
+       "0 21.0 Volt (+/-) 0.0|1 21.0 Volt (+/-) 0.0|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.writeFile("ELK.ini", c.file);
+    std::string script;
+    for (std::size_t i = 0; i < c.reported.size(); ++i) {
+      script += "snap:m" + std::to_string(i) + " Enter ";
+    }
+    const ProgramRun r = run(script + "\"+\" Esc");
+    EXPECT_EQ(r.result.exitCode, 0) << r.result.stderrText;
+    for (std::size_t i = 0; i < c.reported.size(); ++i) {
+      const std::string shown = screenText("m" + std::to_string(i));
+      EXPECT_NE(shown.find("Achtung: Wert " + c.reported[i]), std::string::npos)
+          << c.reported[i] << "\n"
+          << shown;
+      EXPECT_NE(shown.find("nicht gefunden!"), std::string::npos) << shown;
+    }
+    std::string voltages;
+    for (const std::string& v : logged(r, kVoltageTextPrefix)) voltages += v + "|";
+    EXPECT_EQ(voltages, c.voltages);
+  }
 }
 
 TEST_F(ProgramTest, CurrentCountsTheCollectedElectrons) {
