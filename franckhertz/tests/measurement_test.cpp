@@ -428,11 +428,12 @@ TEST_F(MeasurementTest, InelasticCollisionsComeAboutEveryThresholdEnergyOfPath) 
 
 TEST_F(MeasurementTest, BehindTheGridATrackKeepsItsVerticalStep) {
   inMachine([] {
-    // No counter field and no inelastic collision: the last stretch before
-    // the grid and the whole yellow track are uniform in the vertical. So
-    // every yellow point lies the same number of rows from the one before,
-    // and the first lies two such steps (the step across the grid and its
-    // own) from the last green point. Wide deflections make the steps big.
+    // No counter field and no inelastic collision: the yellow track, which
+    // starts again at the grid's column, moves in equal steps, and the last
+    // stretch before the grid is uniform in the vertical. So every yellow
+    // point lies the same number of rows from the one before, and the first
+    // lies two such steps (the step across the grid and its own) from the
+    // last green point. Wide deflections make the steps big.
     FranckHertzSettings settings;
     settings.Elektonen_Zahl = 1;
     settings.Gegen_Spannung = 0;
@@ -463,8 +464,12 @@ TEST_F(MeasurementTest, BehindTheGridATrackKeepsItsVerticalStep) {
       }
       ++checked;
       ASSERT_GE(yellow.size(), 2u) << "pass " << pass;
+      // Without a counter field the steps are uniform in both directions,
+      // counted from the grid.
+      const int stepX = yellow[0].first - kGridX;
       const int stepY = yellow[1].second - yellow[0].second;
       for (std::size_t k = 1; k < yellow.size(); ++k) {
+        EXPECT_EQ(yellow[k].first - yellow[k - 1].first, stepX) << "pass " << pass;
         EXPECT_EQ(yellow[k].second - yellow[k - 1].second, stepY) << "pass " << pass;
       }
       const auto [lastX, lastY] = green.back();
