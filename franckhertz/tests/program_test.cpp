@@ -160,22 +160,40 @@ TEST_F(ProgramTest, FirstStartAsksForTheDriverDrawsThePassesAndSaysGoodbye) {
 
 TEST_F(ProgramTest, DriverPromptAsksAgainUntilTheDriverIsFoundAndStoresTheAnswer) {
   dir_.copyDriverFiles("bgi");
-  const ProgramRun r = run("\"wrong\" chr:92 Enter snap:again \"bgi\" chr:92 Enter Esc");
-  EXPECT_EQ(r.result.exitCode, 0) << r.result.stderrText;
-  const simtest::Snapshot again = simtest::readSnapshot(dir_.path(), "again");
-  EXPECT_EQ(again.textAt(1, 3, 28), "egavga.bgi nicht gefunden ! ");
-  EXPECT_EQ(again.textAt(1, 4, 58),
-            "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\ ) wrong\\");
-  EXPECT_EQ(again.text.at(4).find_first_not_of(' '), std::string::npos);
-  EXPECT_EQ(again.textAt(1, 6, 34), "wrong\\egavga.bgi nicht gefunden ! ");
-  EXPECT_EQ(again.textAt(1, 7, 52), "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\ ) ");
-  // Only the answer that holds the driver is stored, once, in its place.
-  const std::string file = dir_.readFile("ELK.ini");
-  EXPECT_NE(file.find("\r\nBGI_Pfad=bgi\\\r\n#Pfad zu den BGI-Dateien\r\nEdit_Pfad=\r\n"),
-            std::string::npos)
-      << file;
-  EXPECT_EQ(file.find("wrong"), std::string::npos) << file;
-  EXPECT_EQ(logged(r, kVoltageTextPrefix), std::vector<std::string>{"0 21.0 Volt (+/-) 0.5"});
+  struct Case {
+    const char* what;
+    bool fileThere;
+    std::string expectedFile;  // the whole file, or (when created) the part around the answer
+  };
+  const Case cases[] = {
+      {"file created", false,
+       "\r\nBGI_Pfad=bgi\\\r\n#Pfad zu den BGI-Dateien\r\nEdit_Pfad=\r\n#Pfadangabe des "
+       "bevorzugten Editors\r\n"},
+      {"empty BGI_Pfad", true, settingsFile({"BGI_Pfad=bgi\\"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_.path() / "ELK.ini");
+    if (c.fileThere) dir_.writeFile("ELK.ini", settingsFile({}));
+    const ProgramRun r = run("\"wrong\" chr:92 Enter snap:again \"bgi\" chr:92 Enter Esc");
+    EXPECT_EQ(r.result.exitCode, 0) << r.result.stderrText;
+    const simtest::Snapshot again = simtest::readSnapshot(dir_.path(), "again");
+    EXPECT_EQ(again.textAt(1, 3, 28), "egavga.bgi nicht gefunden ! ");
+    EXPECT_EQ(again.textAt(1, 4, 58),
+              "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\ ) wrong\\");
+    EXPECT_EQ(again.text.at(4).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(again.textAt(1, 6, 34), "wrong\\egavga.bgi nicht gefunden ! ");
+    EXPECT_EQ(again.textAt(1, 7, 52), "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\ ) ");
+    // Only the answer that holds the driver is stored, once, in its place.
+    const std::string file = dir_.readFile("ELK.ini");
+    if (c.fileThere) {
+      EXPECT_EQ(file, c.expectedFile);
+    } else {
+      EXPECT_TRUE(file.ends_with(c.expectedFile)) << file;
+    }
+    EXPECT_EQ(file.find("wrong"), std::string::npos) << file;
+    EXPECT_EQ(logged(r, kVoltageTextPrefix), std::vector<std::string>{"0 21.0 Volt (+/-) 0.5"});
+  }
 }
 
 TEST_F(ProgramTest, MissingKeysAreReportedInReadingOrderAndReadAsZero) {
