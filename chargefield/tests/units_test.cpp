@@ -138,6 +138,19 @@ TEST(FieldFormula, ScanWindowAroundTheStrongerSphereWithItsOddBounds) {
   }
 }
 
+// The program's parameters with the spheres and the probe sign of r.
+FieldParameters fieldParametersOf(const reference::Params& r) {
+  FieldParameters p;
+  p.sphere1X = static_cast<std::int32_t>(r.x1);
+  p.sphere1Y = static_cast<std::int32_t>(r.y1);
+  p.charge1 = static_cast<std::int16_t>(r.q1);
+  p.sphere2X = static_cast<std::int32_t>(r.x2);
+  p.sphere2Y = static_cast<std::int32_t>(r.y2);
+  p.charge2 = static_cast<std::int16_t>(r.q2);
+  p.probeSign = static_cast<std::int16_t>(r.sign);
+  return p;
+}
+
 // The largest |100 x value| over columns c0..c1 and rows r0..r1, points
 // inside a sphere left out.
 double maximumOver(const reference::Params& p, long long c0, long long c1, long long r0,
@@ -181,13 +194,7 @@ TEST(FieldFormula, ScanCoversExactlyItsWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FieldParameters p;
-    p.sphere1X = static_cast<std::int32_t>(c.p.x1);
-    p.sphere1Y = static_cast<std::int32_t>(c.p.y1);
-    p.charge1 = static_cast<std::int16_t>(c.p.q1);
-    p.sphere2X = static_cast<std::int32_t>(c.p.x2);
-    p.sphere2Y = static_cast<std::int32_t>(c.p.y2);
-    p.charge2 = static_cast<std::int16_t>(c.p.q2);
+    const FieldParameters p = fieldParametersOf(c.p);
     const double expected = maximumOver(c.p, c.c0, c.c1, c.r0, c.r1);
     EXPECT_DOUBLE_EQ(scanMaximum(p), expected);
     if (c.pinned == None) continue;
@@ -220,14 +227,7 @@ TEST(Picture, DrawPassAndOverlaysMatchTheRulesForSeveralFields) {
       {"spheres close together", {150, 100, 5, 160, 104, -200, 1}},
   };
   for (const Case& c : cases) {
-    FieldParameters p;
-    p.sphere1X = static_cast<std::int32_t>(c.r.x1);
-    p.sphere1Y = static_cast<std::int32_t>(c.r.y1);
-    p.charge1 = static_cast<std::int16_t>(c.r.q1);
-    p.sphere2X = static_cast<std::int32_t>(c.r.x2);
-    p.sphere2Y = static_cast<std::int32_t>(c.r.y2);
-    p.charge2 = static_cast<std::int16_t>(c.r.q2);
-    p.probeSign = static_cast<std::int16_t>(c.r.sign);
+    FieldParameters p = fieldParametersOf(c.r);
     for (const bool high : {true, false}) {
       vgaSetMode13h();
       p.highResolution = high;
