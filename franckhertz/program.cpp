@@ -84,12 +84,9 @@ bool applyVoltageKey(char key, FranckHertzSettings& settings) {
       settings.Anfangs_Ub += settings.Schrittweite_für_Spannung;
       return true;
     case kKeyVoltageDown:
-      // A step that does not divide the voltage stops at 0 instead of
-      // showing a negative voltage.
-      if (settings.Anfangs_Ub > 0) {
-        settings.Anfangs_Ub -= settings.Schrittweite_für_Spannung;
-        if (settings.Anfangs_Ub < 0) settings.Anfangs_Ub = 0.0;
-      }
+      // Only a positive voltage goes down; a step that does not divide it
+      // ends below 0, where the passes end early and "+" comes back.
+      if (settings.Anfangs_Ub > 0) settings.Anfangs_Ub -= settings.Schrittweite_für_Spannung;
       return true;
     case kKeyNewPass:
     case kKeyEdit:

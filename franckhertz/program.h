@@ -30,7 +30,7 @@ toolbox::ShortString helpText();
 toolbox::ShortString graphicsErrorText(int result);
 
 // Applies a key of the main loop to the settings; true when a new pass
-// follows. "-" lowers the voltage at most down to 0.
+// follows. "-" lowers a positive voltage by the step, also below 0.
 bool applyVoltageKey(char key, FranckHertzSettings& settings);
 
 // The whole program; ends through dos::halt.

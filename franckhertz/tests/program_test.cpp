@@ -23,7 +23,7 @@ const std::string kVoltageTextPrefix = "100 5 15 7 2 Ub: ";
 const std::string kCurrentTextPrefix = "500 5 15 7 2 Strom: ";
 
 // Settings file lines by key; only the entries a test changes matter, the
-// rest are the defaults.
+// rest are the defaults. A change without "=" leaves the key out.
 std::string settingsFile(const std::vector<std::string>& changed) {
   std::vector<std::string> lines = {
       "Sprungwert (Real)= 4.9",
@@ -46,7 +46,9 @@ std::string settingsFile(const std::vector<std::string>& changed) {
     }
   }
   std::string file;
-  for (const std::string& line : lines) file += toolbox::cp(line) + "\r\n";
+  for (const std::string& line : lines) {
+    if (line.find('=') != std::string::npos) file += toolbox::cp(line) + "\r\n";
+  }
   return file;
 }
 
@@ -156,6 +158,88 @@ TEST_F(ProgramTest, FirstStartAsksForTheDriverDrawsThePassesAndSaysGoodbye) {
   EXPECT_EQ(bye.cursorY, 4);
 }
 
+TEST_F(ProgramTest, DriverPromptAsksAgainUntilTheDriverIsFoundAndStoresTheAnswer) {
+  dir_.copyDriverFiles("bgi");
+  struct Case {
+    const char* what;
+    bool fileThere;
+    std::string expectedFile;  // the whole file, or (when created) the part around the answer
+  };
+  const Case cases[] = {
+      {"file created", false,
+       "\r\nBGI_Pfad=bgi\\\r\n#Pfad zu den BGI-Dateien\r\nEdit_Pfad=\r\n#Pfadangabe des "
+       "bevorzugten Editors\r\n"},
+      {"empty BGI_Pfad", true, settingsFile({"BGI_Pfad=bgi\\"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_.path() / "ELK.ini");
+    if (c.fileThere) dir_.writeFile("ELK.ini", settingsFile({}));
+    const ProgramRun r = run("\"wrong\" chr:92 Enter snap:again \"bgi\" chr:92 Enter Esc");
+    EXPECT_EQ(r.result.exitCode, 0) << r.result.stderrText;
+    const simtest::Snapshot again = simtest::readSnapshot(dir_.path(), "again");
+    EXPECT_EQ(again.textAt(1, 3, 28), "egavga.bgi nicht gefunden ! ");
+    EXPECT_EQ(again.textAt(1, 4, 58),
+              "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\ ) wrong\\");
+    EXPECT_EQ(again.text.at(4).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(again.textAt(1, 6, 34), "wrong\\egavga.bgi nicht gefunden ! ");
+    EXPECT_EQ(again.textAt(1, 7, 52), "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\ ) ");
+    // Only the answer that holds the driver is stored, once, in its place.
+    const std::string file = dir_.readFile("ELK.ini");
+    if (c.fileThere) {
+      EXPECT_EQ(file, c.expectedFile);
+    } else {
+      EXPECT_TRUE(file.ends_with(c.expectedFile)) << file;
+    }
+    EXPECT_EQ(file.find("wrong"), std::string::npos) << file;
+    EXPECT_EQ(logged(r, kVoltageTextPrefix), std::vector<std::string>{"0 21.0 Volt (+/-) 0.5"});
+  }
+}
+
+TEST_F(ProgramTest, MissingKeysAreReportedInReadingOrderAndReadAsZero) {
+  dir_.copyDriverFiles();
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> reported;  // keys in the order of their messages
+    std::string voltages;               // voltage texts of the passes, joined
+  };
+  const Case cases[] = {
+      // Nothing at all: no voltage and no step, so the passes end early and
+      // "+" changes nothing.
+      {"empty file",
+       "",
+       {"Sprungwert (Real)", "Anfangs_Ub (Real)", "Delta_T (Real)", "Gas_Dichte (Word)", "d (Real)",
+        "Anpass_Faktor (Real)", "Elektonen_Zahl (Word)", "Winkel_Abweichung (Word)",
+        "Gegen_Spannung (Real)", "Schrittweite_für_Spannung (Real)", "BGI_Pfad", "Edit_Pfad"},
+       "0  0.0 Volt (+/-) 0.0|0  0.0 Volt (+/-) 0.0|"},
+      {"two keys left out",
+       settingsFile({"Schrittweite_für_Spannung (Real)", "Gas_Dichte (Word)"}),
+       {"Gas_Dichte (Word)", "Schrittweite_für_Spannung (Real)"},
+       "0 21.0 Volt (+/-) 0.0|1 21.0 Volt (+/-) 0.0|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.writeFile("ELK.ini", c.file);
+    std::string script;
+    for (std::size_t i = 0; i < c.reported.size(); ++i) {
+      script += "snap:m" + std::to_string(i) + " Enter ";
+    }
+    const ProgramRun r = run(script + "\"+\" Esc");
+    EXPECT_EQ(r.result.exitCode, 0) << r.result.stderrText;
+    for (std::size_t i = 0; i < c.reported.size(); ++i) {
+      const std::string shown = screenText("m" + std::to_string(i));
+      EXPECT_NE(shown.find("Achtung: Wert " + c.reported[i]), std::string::npos)
+          << c.reported[i] << "\n"
+          << shown;
+      EXPECT_NE(shown.find("nicht gefunden!"), std::string::npos) << shown;
+    }
+    std::string voltages;
+    for (const std::string& v : logged(r, kVoltageTextPrefix)) voltages += v + "|";
+    EXPECT_EQ(voltages, c.voltages);
+  }
+}
+
 TEST_F(ProgramTest, CurrentCountsTheCollectedElectrons) {
   dir_.copyDriverFiles();
   struct Case {
@@ -190,6 +274,24 @@ TEST_F(ProgramTest, VoltageKeysStepDownToZeroAndNoFurther) {
   EXPECT_EQ(logged(r, kCurrentTextPrefix).size(), 3u);
   EXPECT_EQ(simtest::readSnapshot(dir_.path(), "zero").visualPage, 1);
   EXPECT_EQ(simtest::readSnapshot(dir_.path(), "up").visualPage, 0);
+}
+
+TEST_F(ProgramTest, MinusGoesBelowZeroAndTheScreenKeepsTheLastPicture) {
+  dir_.copyDriverFiles();
+  dir_.writeFile("ELK.ini", settingsFile({"Anfangs_Ub (Real)=0.3"}));
+  const ProgramRun r = run("snap:first \"-\" snap:below \"-\" \"+\" snap:back Esc");
+  EXPECT_EQ(r.result.exitCode, 0);
+  // -0.2 V is drawn on the hidden page and the pass ends there; a second
+  // "-" leaves it; "+" comes back to 0.3 V and shows that page.
+  EXPECT_EQ(logged(r, kVoltageTextPrefix),
+            (std::vector<std::string>{"0  0.3 Volt (+/-) 0.5", "1 -0.2 Volt (+/-) 0.5",
+                                      "1 -0.2 Volt (+/-) 0.5", "1  0.3 Volt (+/-) 0.5"}));
+  EXPECT_EQ(logged(r, kCurrentTextPrefix).size(), 2u);
+  const simtest::Snapshot first = simtest::readSnapshot(dir_.path(), "first");
+  const simtest::Snapshot below = simtest::readSnapshot(dir_.path(), "below");
+  EXPECT_EQ(below.visualPage, 0);
+  EXPECT_TRUE(below.idx == first.idx) << "the 0.3 V picture stays on the screen";
+  EXPECT_EQ(simtest::readSnapshot(dir_.path(), "back").visualPage, 1);
 }
 
 TEST_F(ProgramTest, F1AndSemicolonShowTheHelpQuietlyAndRecompute) {
@@ -256,7 +358,7 @@ TEST_F(ProgramTest, EditKeyRunsTheEditorAndReadsTheSettingsAgain) {
   EXPECT_EQ(logged(wrong, kCurrentTextPrefix).size(), 1u);
 }
 
-TEST(VoltageKeys, StepTheVoltageAndStopAtZero) {
+TEST(VoltageKeys, StepTheVoltageWhileItIsPositive) {
   struct Case {
     char key;
     double before;
@@ -265,7 +367,7 @@ TEST(VoltageKeys, StepTheVoltageAndStopAtZero) {
   };
   const Case cases[] = {
       {'+', 21.0, 21.5, true},  {'-', 1.0, 0.5, true},    {'-', 0.5, 0.0, true},
-      {'-', 0.0, 0.0, true},    {'-', 0.3, 0.0, true},    {'-', -1.0, -1.0, true},
+      {'-', 0.0, 0.0, true},    {'-', 0.3, -0.2, true},   {'-', -1.0, -1.0, true},
       {' ', 21.0, 21.0, true},  {'e', 21.0, 21.0, true},  {59, 21.0, 21.0, true},
       {'E', 21.0, 21.0, false}, {'x', 21.0, 21.0, false},
   };
@@ -273,7 +375,7 @@ TEST(VoltageKeys, StepTheVoltageAndStopAtZero) {
     FranckHertzSettings settings;
     settings.Anfangs_Ub = c.before;
     EXPECT_EQ(applyVoltageKey(c.key, settings), c.newPass) << c.key << " at " << c.before;
-    EXPECT_EQ(settings.Anfangs_Ub, c.after) << c.key << " at " << c.before;
+    EXPECT_NEAR(settings.Anfangs_Ub, c.after, 1e-9) << c.key << " at " << c.before;
   }
 }
 
