@@ -406,7 +406,12 @@ TEST_F(MeasurementTest, CountWithoutPictureAgreesWithTheDrawnPass) {
       {"Gas_Dichte 3", [](FranckHertzSettings& s) { s.Gas_Dichte = 3; }},
       {"Gegen_Spannung 0", [](FranckHertzSettings& s) { s.Gegen_Spannung = 0; }},
       {"Winkel_Abweichung 90", [](FranckHertzSettings& s) { s.Winkel_Abweichung = 90; }},
-      {"Sprungwert 0", [](FranckHertzSettings& s) { s.Sprungwert = 0; }},
+      // Stops at the step bound (one electron: the bound is slow to reach).
+      {"Sprungwert 0",
+       [](FranckHertzSettings& s) {
+         s.Sprungwert = 0;
+         s.Elektonen_Zahl = 1;
+       }},
   };
   for (const Case& c : cases) {
     inMachine([&] {
