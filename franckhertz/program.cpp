@@ -1,5 +1,6 @@
 #include "franckhertz/program.h"
 
+#include "franckhertz/characteristic_screen.h"
 #include "franckhertz/settings_file.h"
 #include "franckhertz/sine_table.h"
 #include "machine/crt.h"
@@ -33,11 +34,14 @@ void openGraphics(const FranckHertzSettings& settings) {
   }
 }
 
-void showHelp(const FranckHertzSettings& settings) {
+// A message box on the text screen, then graphics again.
+void showMessageInTextMode(const FranckHertzSettings& settings, const ShortString& text) {
   crt::textmode(crt::kTextModeColour80);
-  toolbox::showMessage(helpText());
+  toolbox::showMessage(text);
   openGraphics(settings);
 }
+
+void showHelp(const FranckHertzSettings& settings) { showMessageInTextMode(settings, helpText()); }
 
 void editSettings(FranckHertzSettings& settings) {
   toolbox::editSettingsFile(toolbox::kFranckHertzEditorProfile, settings.editorPath);
@@ -70,6 +74,7 @@ ShortString helpText() {
       "+     : erhöht Ub um einen bestimmten Wert;"
       "-     : erniedriegt Ub um einen bestimmten Wert;"
       "e     : ermöglicht das Editieren der Konfiguartionsdatei;"
+      "k     : misst die Kennlinie I(Ub);"
       "ESC   : beendet das Programm QUIET");
 }
 
@@ -125,6 +130,11 @@ void run() {
     newPass = applyVoltageKey(key, settings);
     if (key == kKeyEdit) editSettings(settings);
     if (key == kKeyHelp) showHelp(settings);
+    if (key == kKeyCharacteristic) {
+      runCharacteristic(settings, state,
+                        [&](const ShortString& text) { showMessageInTextMode(settings, text); });
+      newPass = true;
+    }
   }
   sayGoodbye();
 }

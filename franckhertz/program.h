@@ -21,6 +21,7 @@ constexpr char kKeyNewPass = ' ';
 constexpr char kKeyVoltageUp = '+';
 constexpr char kKeyVoltageDown = '-';
 constexpr char kKeyEdit = 'e';
+constexpr char kKeyCharacteristic = 'k';
 constexpr char kKeyHelp = 59;  // F1
 constexpr char kKeyQuit = 27;  // Esc
 
