@@ -34,10 +34,11 @@ void openGraphics(const FranckHertzSettings& settings) {
   }
 }
 
-// A message box on the text screen, then graphics again.
-void showMessageInTextMode(const FranckHertzSettings& settings, const ShortString& text) {
+// A message box on the text screen, then graphics again. The help text is
+// longer than 255 characters, so the box takes the long text.
+void showMessageInTextMode(const FranckHertzSettings& settings, std::string_view text) {
   crt::textmode(crt::kTextModeColour80);
-  toolbox::showMessage(text);
+  toolbox::showLongMessage(text);
   openGraphics(settings);
 }
 
@@ -67,7 +68,7 @@ void editSettings(FranckHertzSettings& settings) {
 
 }  // namespace
 
-ShortString helpText() {
+std::string helpText() {
   return cp(
       "F1    : zeigt diese Hilfe an;"
       "Space : neue Berechnung für aktuelles Ub;"
