@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,6 +159,83 @@ TEST_F(CharacteristicTest, SettingsWithoutMotionGiveNoPoints) {
     EXPECT_EQ(curve.end, MeasurementEnd::PassEndedEarly);
     EXPECT_TRUE(curve.points.empty());
   }
+}
+
+// A front end whose clock moves a tenth of a second at every look, so the
+// program looks for keys at every point; it answers the first polls with
+// no key, then with Esc, and a wait for a key with Esc too.
+class PollingFrontEnd : public machine::FrontEnd {
+ public:
+  explicit PollingFrontEnd(int pollsWithoutKey) : pollsWithoutKey_(pollsWithoutKey) {}
+  void requestInput(bool blocking) override {
+    if (blocking || ++polls_ > pollsWithoutKey_) machine::pushKey(kKeyBack);
+  }
+  void delay(std::uint32_t ms) override { now_ms_ += ms; }
+  std::uint64_t nowMs() override { return now_ms_; }
+  void timeOfDay(int& hour, int& minute, int& second, int& hundredths) override {
+    now_ms_ += 100;
+    const std::uint64_t cs = now_ms_ / 10;
+    hour = 12;
+    minute = static_cast<int>(cs / 6000 % 60);
+    second = static_cast<int>(cs / 100 % 60);
+    hundredths = static_cast<int>(cs % 100);
+  }
+  void toneOn(unsigned) override {}
+  void toneOff() override {}
+  void beep(unsigned, unsigned) override {}
+  void logText(int, int, int, int, int, int, const std::string& text) override {
+    texts.push_back(text);
+  }
+  std::vector<std::string> texts;
+
+ private:
+  int pollsWithoutKey_;
+  int polls_ = 0;
+  std::uint64_t now_ms_ = 0;
+};
+
+// Runs fn with graphics open on a PollingFrontEnd; returns its texts.
+std::vector<std::string> textsOfRun(int pollsWithoutKey, const std::function<void()>& fn) {
+  auto created = std::make_unique<PollingFrontEnd>(pollsWithoutKey);
+  PollingFrontEnd* frontEnd = created.get();
+  machine::installFrontEnd(std::move(created));
+  machine::reset();
+  initSineTable();
+  const int code = machine::runHeadless([&] {
+    int driver = graph::VGA;
+    int mode = graph::VGAMED;
+    graph::initgraph(driver, mode, std::string(SIM_DRIVER_DIR) + "/");
+    dos::setRandSeed(1);
+    fn();
+  });
+  EXPECT_EQ(code, -1);
+  return frontEnd->texts;
+}
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST(CharacteristicScreen, EscStopsTheMeasurementAndTheCurveSaysWhere) {
+  MeasurementState state;
+  const std::vector<std::string> texts = textsOfRun(3, [&] {
+    runCharacteristic(FranckHertzSettings{}, state,
+                      [](const toolbox::ShortString&) { ADD_FAILURE() << "no message expected"; });
+  });
+  // Three points measured (0.5, 1.0, 1.5 V) before Esc came.
+  EXPECT_TRUE(contains(texts, "Messung abgebrochen nach 1.5 V"));
+  EXPECT_TRUE(contains(texts, "Kein Strom:"));  // none below 4 V
+  // The progress screen and the curve each took a page.
+  EXPECT_EQ(state.drawPage, 0);
+}
+
+TEST(CharacteristicScreen, ACurveCutShortByTheSettingsSaysWhere) {
+  MeasurementState state;
+  const Characteristic cut{
+      {{0.5, 0}, {1.0, 0}, {1.5, 2}}, 60, 30.0, MeasurementEnd::PassEndedEarly};
+  const std::vector<std::string> texts = textsOfRun(0, [&] { showCurve(cut, state); });
+  EXPECT_TRUE(contains(texts, toolbox::cp("Kein Durchgang mehr über 1.5 V")));
+  EXPECT_EQ(state.drawPage, 1);
 }
 
 TEST(CharacteristicMaxima, AreTheMiddlesOfClosedHumps) {
