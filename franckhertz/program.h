@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "franckhertz/measurement.h"
 #include "toolbox/types.h"
@@ -21,11 +22,12 @@ constexpr char kKeyNewPass = ' ';
 constexpr char kKeyVoltageUp = '+';
 constexpr char kKeyVoltageDown = '-';
 constexpr char kKeyEdit = 'e';
+constexpr char kKeyCharacteristic = 'k';
 constexpr char kKeyHelp = 59;  // F1
 constexpr char kKeyQuit = 27;  // Esc
 
-// The help box text (message-box markup).
-toolbox::ShortString helpText();
+// The help box text (message-box markup); longer than a ShortString holds.
+std::string helpText();
 // The error box for a graphics result other than 0.
 toolbox::ShortString graphicsErrorText(int result);
 

@@ -129,6 +129,22 @@ class TextFile {
 // to), so that either the old or the new file is there at every moment.
 void replaceFile(std::string_view from, std::string_view to);
 
+// Writes bytes as the whole new content of the file dosName without ever
+// leaving it half written: they go into a temporary file created
+// exclusively under a fresh name in the same directory, flushed to the
+// disk, which then takes the place of dosName in one step. Returns 0, or
+// the DOS error code when the file could not be written; dosName is then
+// as it was and no temporary file is left. Never ends the program.
+int writeWholeFile(std::string_view dosName, std::string_view bytes);
+
+// The German text for a DOS or run-time error code ("Zugriff verweigert"),
+// code page 437.
+std::string errorMessage(int code);
+
+// Hands a file the program has written to the user beyond the machine: the
+// browser offers it as a download; elsewhere it stays where it was written.
+void offerDownload(std::string_view dosName);
+
 // A file of bytes for fixed-size records. Every failing operation ends
 // the program with runError.
 class BinaryFile {

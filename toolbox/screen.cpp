@@ -86,8 +86,9 @@ void startScreenUnit() {
 
 // --- Message box -----------------------------------------------------------------
 
-char showMessage(ShortString text) {
-  text = toShortString(text);
+namespace {
+
+char showMessageBox(std::string text) {
   const crt::TextPage savedPage = crt::textPage();
   const int savedX = crt::wherex();
   const int savedY = crt::wherey();
@@ -167,6 +168,12 @@ char showMessage(ShortString text) {
   }
   return result;
 }
+
+}  // namespace
+
+char showMessage(ShortString text) { return showMessageBox(toShortString(text)); }
+
+char showLongMessage(std::string_view text) { return showMessageBox(std::string(text)); }
 
 void playAlarm() {
   for (int i = 0; i < kAlarmRepeats; ++i) {

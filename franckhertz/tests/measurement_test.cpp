@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -349,6 +350,7 @@ TEST_F(MeasurementTest, SettingsWithoutMotionEndThePassEarly) {
 
       c.change(settings);
       EXPECT_EQ(runMeasurement(settings, state), PassResult::EndedEarly) << c.what;
+      EXPECT_FALSE(countCollected(settings).has_value()) << c.what;
       EXPECT_EQ(state.drawPage, 1) << c.what;
       EXPECT_EQ(state.collectedCount, shownCount) << c.what;
       EXPECT_EQ(graph::getvisualpage(), 0) << c.what;
@@ -510,6 +512,50 @@ TEST_F(MeasurementTest, CollectedCountPeaksAboutOneThresholdApart) {
       }
     }
   });
+}
+
+// The count without a picture must follow the drawn pass electron by
+// electron: same seed, same count, and the generator left in the same
+// state, over settings that exercise every branch of the motion.
+TEST_F(MeasurementTest, CountWithoutPictureAgreesWithTheDrawnPass) {
+  struct Case {
+    const char* what;
+    std::function<void(FranckHertzSettings&)> change;
+  };
+  const Case cases[] = {
+      {"defaults", [](FranckHertzSettings&) {}},
+      {"Ub 4.5", [](FranckHertzSettings& s) { s.Anfangs_Ub = 4.5; }},
+      {"Ub 9.5, 50 electrons",
+       [](FranckHertzSettings& s) {
+         s.Anfangs_Ub = 9.5;
+         s.Elektonen_Zahl = 50;
+       }},
+      {"Gas_Dichte 3", [](FranckHertzSettings& s) { s.Gas_Dichte = 3; }},
+      {"Gegen_Spannung 0", [](FranckHertzSettings& s) { s.Gegen_Spannung = 0; }},
+      {"Winkel_Abweichung 90", [](FranckHertzSettings& s) { s.Winkel_Abweichung = 90; }},
+      // Stops at the step bound (one electron: the bound is slow to reach).
+      {"Sprungwert 0",
+       [](FranckHertzSettings& s) {
+         s.Sprungwert = 0;
+         s.Elektonen_Zahl = 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    inMachine([&] {
+      FranckHertzSettings settings;
+      c.change(settings);
+      MeasurementState state;
+      for (std::uint32_t seed : {1u, 77u, 4242u}) {
+        dos::setRandSeed(seed);
+        ASSERT_EQ(runMeasurement(settings, state), PassResult::Shown) << c.what;
+        const std::uint32_t seedAfterDrawn = dos::randSeed();
+        dos::setRandSeed(seed);
+        EXPECT_EQ(countCollected(settings), std::optional<std::uint16_t>(state.collectedCount))
+            << c.what << ", seed " << seed;
+        EXPECT_EQ(dos::randSeed(), seedAfterDrawn) << c.what << ", seed " << seed;
+      }
+    });
+  }
 }
 
 }  // namespace

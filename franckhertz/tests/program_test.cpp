@@ -2,15 +2,25 @@
 // its own with a key script; the tests read its snapshots, logs and files.
 #include "franckhertz/program.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "franckhertz/characteristic.h"
+#include "franckhertz/characteristic_screen.h"
 #include "machine/testing/sim_run.h"
 #include "toolbox/types.h"
 
@@ -307,6 +317,7 @@ TEST_F(ProgramTest, F1AndSemicolonShowTheHelpQuietlyAndRecompute) {
       "║ +     : erhöht Ub um einen bestimmten Wert               ║",
       "║ -     : erniedriegt Ub um einen bestimmten Wert          ║",
       "║ e     : ermöglicht das Editieren der Konfiguartionsdatei ║",
+      "║ k     : misst die Kennlinie I(Ub)                        ║",
       "║ ESC   : beendet das Programm                             ║",
       "╚══════════════════════════════════════════════════════════╝",
   };
@@ -314,7 +325,7 @@ TEST_F(ProgramTest, F1AndSemicolonShowTheHelpQuietlyAndRecompute) {
     const simtest::Snapshot help = simtest::readSnapshot(dir_.path(), name);
     ASSERT_EQ(help.mode, "text") << name;
     for (std::size_t i = 0; i < box.size(); ++i) {
-      EXPECT_EQ(help.textAt(10, 8 + static_cast<int>(i), 60), box[i]) << name << " row " << i;
+      EXPECT_EQ(help.textAt(10, 7 + static_cast<int>(i), 60), box[i]) << name << " row " << i;
     }
   }
   EXPECT_TRUE(simtest::readLogLines(dir_.path() / "tones.log").empty());
@@ -322,6 +333,177 @@ TEST_F(ProgramTest, F1AndSemicolonShowTheHelpQuietlyAndRecompute) {
   std::vector<std::string> pages;
   for (const std::string& line : logged(r, kCurrentTextPrefix)) pages.push_back(line.substr(0, 1));
   EXPECT_EQ(pages, (std::vector<std::string>{"0", "1", "0", "1"}));
+}
+
+// The table file as points (decimal comma, ";" between the columns).
+std::vector<CharacteristicPoint> readTable(const std::string& table) {
+  std::vector<CharacteristicPoint> points;
+  std::istringstream lines(table);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "Ub in V;Strom in Elektronen pro Durchgang\r");
+  auto number = [](std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    return std::stod(text);
+  };
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(line.back(), '\r') << line;
+    const std::size_t semicolon = line.find(';');
+    points.push_back({number(line.substr(0, semicolon)), number(line.substr(semicolon + 1))});
+  }
+  return points;
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ProgramTest, CharacteristicIsMeasuredShownSavedAndLeftForANewPass) {
+  dir_.copyDriverFiles();
+  dir_.writeFile("ELK.ini", settingsFile({}));
+  const ProgramRun r = run("\"k\" snap:curve \"s\" snap:saved Enter snap:again Esc snap:tube Esc");
+  ASSERT_EQ(r.result.exitCode, 0) << r.result.stderrText;
+
+  // The table holds the 60 points from 0.5 V to 30 V, and each of them
+  // lies on the curve shown.
+  const std::vector<CharacteristicPoint> points = readTable(dir_.readFile(kCharacteristicFile));
+  ASSERT_EQ(points.size(), 60u);
+  const CurveScale scale = curveScale({points, 60, 30.0, MeasurementEnd::Complete});
+  const simtest::Snapshot curve = simtest::readSnapshot(dir_.path(), "curve");
+  ASSERT_EQ(curve.mode, "graphics");
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    EXPECT_NEAR(points[i].ub_V, 0.5 * static_cast<double>(i + 1), 1e-9);
+    const int colour = curve.pixel(scale.x(points[i].ub_V), scale.y(points[i].current));
+    EXPECT_TRUE(colour == kCurveColour || colour == kMaximumColour)
+        << points[i].ub_V << " V: colour " << colour;
+  }
+  // The spacing written on the screen is that of the table's maxima.
+  const std::vector<CharacteristicPoint> maxima = findMaxima(points);
+  const std::optional<double> spacing_V = meanMaximaSpacing_V(maxima);
+  ASSERT_TRUE(spacing_V.has_value());
+  EXPECT_NEAR(*spacing_V, 4.9, 0.5);
+  const std::vector<std::string> spacing = logged(r, "400 5 15 7 2 ");
+  ASSERT_FALSE(spacing.empty());
+  EXPECT_EQ(spacing.front().substr(2), spacingText(*spacing_V));
+  for (const CharacteristicPoint& m : maxima) {
+    EXPECT_EQ(curve.pixel(scale.x(m.ub_V), scale.y(m.current) - 3), kMaximumColour) << m.ub_V;
+  }
+
+  // The box says where the table went, without the alarm; the same curve
+  // comes back after it.
+  const std::string box = screenText("saved");
+  EXPECT_NE(box.find("Die Kennlinie steht in"), std::string::npos) << box;
+  EXPECT_NE(box.find((dir_.path() / kCharacteristicFile).string()), std::string::npos) << box;
+  EXPECT_TRUE(simtest::readLogLines(dir_.path() / "tones.log").empty());
+  EXPECT_EQ(simtest::readSnapshot(dir_.path(), "again").idx, curve.idx);
+
+  // Esc: a new pass at the voltage of before.
+  const std::vector<std::string> voltages = logged(r, kVoltageTextPrefix);
+  ASSERT_EQ(voltages.size(), 2u);
+  EXPECT_EQ(voltages.back().substr(2), "21.0 Volt (+/-) 0.5");
+  EXPECT_EQ(logged(r, kCurrentTextPrefix).size(), 2u);
+  EXPECT_EQ(simtest::readSnapshot(dir_.path(), "tube").pixel(60, 40), 15);
+}
+
+TEST_F(ProgramTest, CharacteristicScreenSaysWhyThereIsNoSpacing) {
+  dir_.copyDriverFiles();
+  struct Case {
+    std::vector<std::string> settings;
+    std::vector<std::string> verdict;  // heading texts besides the title
+  };
+  const Case cases[] = {
+      // Below about 4 V the counter field lets no electron through.
+      {{"Sprungwert (Real)= 3.0"},
+       {"Kein Strom:", "Bei keiner Spannung erreicht ein Elektron die Anode."}},
+      // Every electron arrives everywhere: a flat curve.
+      {{"Gegen_Spannung (Real)=0"}, {"Weniger als zwei Maxima"}},
+      {{"d (Real)=0"},
+       {"Keine Messpunkte:", toolbox::cp("Mit diesen Einstellungen gibt es keinen Durchgang.")}},
+  };
+  for (const Case& c : cases) {
+    dir_.writeFile("ELK.ini", settingsFile(c.settings));
+    const ProgramRun r = run("\"k\" Esc Esc");
+    EXPECT_EQ(r.result.exitCode, 0) << c.settings[0];
+    // The large texts of the curve screen besides its title.
+    std::vector<std::string> headings;
+    const std::regex heading("[01] [0-9]+ [0-9]+ 15 7 2 (.*)");
+    const std::set<std::string> others = {"Kennlinie I(Ub)", "Physik-Simulationen (MIT)"};
+    for (const std::string& line : r.texts) {
+      std::smatch match;
+      if (!std::regex_match(line, match, heading)) continue;
+      const std::string text = match[1];
+      if (others.count(text) || text.rfind("Ub: ", 0) == 0 || text.rfind("Strom: ", 0) == 0 ||
+          text.rfind("wird gemessen: ", 0) == 0) {
+        continue;
+      }
+      headings.push_back(text);
+    }
+    EXPECT_EQ(headings, c.verdict) << c.settings[0];
+  }
+}
+
+// Runs the program in dir without the right to write there, snapshots and
+// logs going to snapDir. As root, whom file modes do not stop, the run
+// happens in a child process under the unprivileged user 65534; otherwise
+// dir is made read-only for the run. Nothing when neither is possible.
+std::optional<int> runWithoutWriteAccess(const fs::path& dir, const fs::path& snapDir,
+                                         const std::string& script) {
+  const std::map<std::string, std::string> env = {{"SIM_SNAP_DIR", snapDir.string()}};
+  if (::geteuid() != 0) {
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    std::optional<int> code;
+    if (::access(dir.c_str(), W_OK) != 0) {
+      code = simtest::runProgram(PROGRAM_EXE, dir, script, env).exitCode;
+    }
+    fs::permissions(dir, fs::perms::owner_all);
+    return code;
+  }
+  constexpr uid_t kNobody = 65534;
+  constexpr int kNotPossible = 250;
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(snapDir, fs::perms::all);
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+        ::setresuid(kNobody, kNobody, kNobody) != 0 || ::access(PROGRAM_EXE, X_OK) != 0 ||
+        ::access(dir.c_str(), W_OK) == 0) {
+      ::_exit(kNotPossible);
+    }
+    ::_exit(simtest::runProgram(PROGRAM_EXE, dir, script, env).exitCode);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == kNotPossible) return std::nullopt;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(ProgramTest, CharacteristicInAReadOnlyDirectoryIsRefusedAndLosesNothing) {
+  dir_.copyDriverFiles();
+  dir_.writeFile("ELK.ini", settingsFile({"BGI_Pfad=.\\"}));
+  dir_.writeFile(kCharacteristicFile, "the table of yesterday\r\n");
+  const std::vector<std::string> before = namesIn(dir_.path());
+  simtest::TempDir snaps;
+  const std::optional<int> code =
+      runWithoutWriteAccess(dir_.path(), snaps.path(), "\"k\" \"s\" snap:refused Enter Esc Esc");
+  if (!code) GTEST_SKIP() << "no way to take the write access away here";
+  EXPECT_EQ(*code, 0);
+
+  std::string box;
+  for (const std::string& row : simtest::readSnapshot(snaps.path(), "refused").text) {
+    box += row + "\n";
+  }
+  EXPECT_NE(box.find("Kennlinie.csv konnte nicht geschrieben werden:"), std::string::npos) << box;
+  EXPECT_NE(box.find("Zugriff verweigert (Fehler 5)"), std::string::npos) << box;
+  EXPECT_NE(box.find(dir_.path().string()), std::string::npos) << box;
+  EXPECT_FALSE(simtest::readLogLines(snaps.path() / "tones.log").empty());  // the alarm
+  EXPECT_EQ(namesIn(dir_.path()), before);
+  EXPECT_EQ(dir_.readFile(kCharacteristicFile), "the table of yesterday\r\n");
 }
 
 TEST_F(ProgramTest, EditKeyRunsTheEditorAndReadsTheSettingsAgain) {

@@ -86,6 +86,19 @@ EM_JS(void, sim_edited_text, (char* buffer, int size), {
   stringToUTF8(Module.sim.editedText || "", buffer, size);
   Module.sim.editedText = null;
 });
+
+// Offers the file at path (in the page's file system) as a download.
+EM_JS(void, sim_offer_download, (const char* path), {
+  var name = UTF8ToString(path);
+  var blob = new Blob([FS.readFile(name)], {type: "application/octet-stream"});
+  var link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name.split("/").pop();
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(function() { URL.revokeObjectURL(link.href); }, 0);
+});
 // clang-format on
 
 namespace machine::detail {
@@ -291,6 +304,10 @@ class BrowserFrontEnd : public FrontEnd {
     sim_tone(0);
     present();
     sim_program_ended(code);
+  }
+
+  void offerDownload(const std::string& hostPath) override {
+    sim_offer_download(hostPath.c_str());
   }
 
   // The external editor is the page's editor: it opens the file named by

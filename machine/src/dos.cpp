@@ -652,6 +652,71 @@ void replaceFile(std::string_view from, std::string_view to) {
   syncDirectoryOf(hostTo);
 }
 
+namespace {
+
+// Writes all of bytes to fd, across short writes and interruptions.
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// A failing write or flush: a full or failing disk is a write error, a
+// refusal keeps its own code.
+int writeErrorFromErrno(int error) {
+  return error == ENOSPC || error == EIO || error == EDQUOT || error == EFBIG
+             ? kDiskWriteError
+             : dosErrorFromErrno(error);
+}
+
+// Names tried for the temporary file before giving up.
+constexpr int kTemporaryNameTries = 100;
+
+}  // namespace
+
+int writeWholeFile(std::string_view dosName, std::string_view bytes) {
+  const std::string target = hostPath(dosName);
+  if (isDirectory(target)) return kAccessDenied;
+  const std::string dir = splitHost(target).dir;
+  if (!dir.empty() && !isDirectory(dir)) return kPathNotFound;
+
+  // A fresh name that no other file has: O_EXCL refuses an existing one,
+  // so nothing that is already there (a file, a link) is written through.
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < kTemporaryNameTries && fd < 0; ++attempt) {
+    temporary = target + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return dosErrorFromErrno(errno);
+  }
+  if (fd < 0) return kAccessDenied;
+
+  int error = 0;
+  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) error = writeErrorFromErrno(errno);
+  if (::close(fd) != 0 && error == 0) error = writeErrorFromErrno(errno);
+  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    error = dosErrorFromErrno(errno);
+  }
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  syncDirectoryOf(target);
+  return 0;
+}
+
+std::string errorMessage(int code) { return cp437::fromUtf8(errorText(code)); }
+
+void offerDownload(std::string_view dosName) {
+  if (machine::detail::haveFrontEnd()) machine::frontEnd().offerDownload(hostPath(dosName));
+}
+
 // --- record files -------------------------------------------------------------------
 
 BinaryFile::~BinaryFile() {

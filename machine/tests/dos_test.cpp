@@ -309,6 +309,25 @@ TEST_F(DosFiles, RenameEraseAndReplace) {
   EXPECT_EQ(get("Wippo.ini"), "newer");
 }
 
+TEST_F(DosFiles, WholeFileWritesReplaceInOneStepAndReportErrorsWithoutEnding) {
+  // A file that happens to have the first temporary name is left alone.
+  const std::string firstTemporary = "Table.csv." + std::to_string(::getpid()) + "-0.tmp";
+  put(firstTemporary, "someone else's");
+  put("Table.csv", "old");
+  EXPECT_EQ(dos::writeWholeFile("TABLE.CSV", "new\r\n"), 0);  // the stored name is replaced
+  EXPECT_EQ(get("Table.csv"), "new\r\n");
+  EXPECT_EQ(get(firstTemporary), "someone else's");
+  EXPECT_EQ(names(), (std::vector<std::string>{"Table.csv", firstTemporary}));
+
+  EXPECT_EQ(dos::writeWholeFile("sub\\fresh.csv", ""), dos::kPathNotFound);
+  fs::create_directory("sub");
+  EXPECT_EQ(dos::writeWholeFile("sub\\fresh.csv", "x"), 0);
+  EXPECT_EQ(get("sub/fresh.csv"), "x");
+  EXPECT_EQ(dos::writeWholeFile("sub", "x"), dos::kAccessDenied);  // a directory
+  EXPECT_EQ(names(), (std::vector<std::string>{"Table.csv", firstTemporary, "sub"}));
+  EXPECT_EQ(dos::errorMessage(dos::kAccessDenied), "Zugriff verweigert");
+}
+
 TEST_F(DosFiles, RecordFilesReadWriteSeekAndTruncate) {
   dos::BinaryFile file("Lad_bild.rec");
   file.rewrite();
