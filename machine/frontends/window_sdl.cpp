@@ -371,7 +371,10 @@ class WindowFrontEnd : public FrontEnd {
 
   void toggleFullScreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full) SDL_GetWindowSize(window_, &windowedSize_.x, &windowedSize_.y);
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Without a window manager the window would keep the screen's size.
+    if (full && windowedSize_.x > 0) SDL_SetWindowSize(window_, windowedSize_.x, windowedSize_.y);
     fullRedraw_ = true;
   }
 
@@ -550,6 +553,7 @@ class WindowFrontEnd : public FrontEnd {
   present::Presenter presenter_;
   present::PictureScaler scaler_;
   SDL_Surface* shownSurface_ = nullptr;
+  SDL_Point windowedSize_{0, 0};        // the size before full screen
   std::uint64_t titleNoticeUntil_ = 0;  // when the title stops telling where a picture went
   Speaker speaker_;
   std::string capturePath_;
