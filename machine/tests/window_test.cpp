@@ -291,6 +291,18 @@ TEST_F(WindowOnXvfb, FillsTheScreenAndSavesPictures) {
   ::unsetenv("XDG_PICTURES_DIR");
 }
 
+TEST_F(WindowOnXvfb, StartsInFullScreenWhenAskedTo) {
+  requireXvfb();
+  ::setenv("SIM_FULLSCREEN", "1", 1);
+  runInWindow([&] {
+    crt::write("Vollbild");
+    const Image shown = expectWindowShowsScreen("started in full screen");
+    EXPECT_EQ(shown.width, 1280);
+    EXPECT_EQ(shown.height, 800);
+  });
+  ::unsetenv("SIM_FULLSCREEN");
+}
+
 TEST_F(WindowOnXvfb, RealKeyPressesArriveAsDosKeys) {
   requireXvfb();
   const std::string xdotool = findProgram("xdotool");
