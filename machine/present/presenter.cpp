@@ -18,25 +18,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Weights of the scaler are fixed-point numbers with this one.
-constexpr int kWeightBits = 14;
+// Weights of the scaler are fixed-point numbers with this one: small
+// enough that red and blue are summed in one 32-bit word (each in 16 bits).
+constexpr int kWeightBits = 8;
 constexpr std::uint32_t kWeightOne = 1u << kWeightBits;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr std::uint32_t kRedBlue = 0x00FF00FFu;
+constexpr std::uint32_t kGreen = 0x0000FF00u;
 
-std::uint32_t channel(std::uint32_t pixel, int shift) { return (pixel >> shift) & 0xFFu; }
+std::uint32_t packWeighted(std::uint32_t redBlue, std::uint32_t green) {
+  return kOpaqueBlack | ((redBlue >> kWeightBits) & kRedBlue) | ((green >> kWeightBits) & kGreen);
+}
 
 // The weighted sum of count pixels (each step apart) as one pixel.
 std::uint32_t blend(const std::uint32_t* first, std::ptrdiff_t step, int count,
                     const std::uint16_t* weights) {
-  std::uint32_t red = kWeightOne / 2, green = kWeightOne / 2, blue = kWeightOne / 2;
+  std::uint32_t redBlue = 0x00800080u, green = 0x00008000u;  // rounded to the nearest
   for (int i = 0; i < count; ++i) {
     const std::uint32_t pixel = first[i * step];
-    red += weights[i] * channel(pixel, 16);
-    green += weights[i] * channel(pixel, 8);
-    blue += weights[i] * channel(pixel, 0);
+    redBlue += (pixel & kRedBlue) * weights[i];
+    green += (pixel & kGreen) * weights[i];
   }
-  return kOpaqueBlack | (red >> kWeightBits) << 16 | (green >> kWeightBits) << 8 |
-         (blue >> kWeightBits);
+  return packWeighted(redBlue, green);
+}
+
+// Two pixels mixed: the common case of an edge between two frame pixels.
+std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weightA, std::uint32_t weightB) {
+  return packWeighted(0x00800080u + (a & kRedBlue) * weightA + (b & kRedBlue) * weightB,
+                      0x00008000u + (a & kGreen) * weightA + (b & kGreen) * weightB);
 }
 
 bool pageHasBlink() {
@@ -153,9 +162,11 @@ void PictureScaler::scaleRows(const Frame& frame, int x0, int x1, int y0, int y1
     std::uint32_t* out = &scaledRows_[static_cast<std::size_t>(row - firstRow) * columns];
     for (int x = x0; x < x1; ++x) {
       const Taps& tap = columnTaps_[static_cast<std::size_t>(x)];
-      out[x - x0] = tap.count == 1 ? source[tap.first]
-                                   : blend(source + tap.first, 1, tap.count,
-                                           &columnWeights_[static_cast<std::size_t>(tap.weights)]);
+      const std::uint16_t* weights = &columnWeights_[static_cast<std::size_t>(tap.weights)];
+      const std::uint32_t* pixels = source + tap.first;
+      out[x - x0] = tap.count == 1   ? pixels[0]
+                    : tap.count == 2 ? mix(pixels[0], pixels[1], weights[0], weights[1])
+                                     : blend(pixels, 1, tap.count, weights);
     }
   }
   const Rect& picture = placement_.picture;
@@ -170,6 +181,11 @@ void PictureScaler::scaleRows(const Frame& frame, int x0, int x1, int y0, int y1
       continue;
     }
     const std::uint16_t* weights = &rowWeights_[static_cast<std::size_t>(tap.weights)];
+    if (tap.count == 2) {
+      const std::uint32_t* next = source + columns;
+      for (int x = 0; x < columns; ++x) out[x] = mix(source[x], next[x], weights[0], weights[1]);
+      continue;
+    }
     for (int x = 0; x < columns; ++x) out[x] = blend(source + x, columns, tap.count, weights);
   }
 }
