@@ -2,7 +2,6 @@
 // in the middle of a picture. The program runs as an ordinary user where
 // file modes matter (the tests may run as root, who may write anything).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -41,27 +40,6 @@ int alarmsIn(const std::vector<std::string>& toneLog) {
   return tones / 3;
 }
 
-bool screenShows(const Snapshot& snap, const std::string& text) {
-  for (const std::string& line : snap.text) {
-    if (line.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
-struct FileState {
-  std::string bytes;
-  mode_t mode = 0;
-  uid_t owner = 0;
-  ino_t inode = 0;
-  bool operator==(const FileState&) const = default;
-};
-
-FileState stateOf(const TempDir& dir, const std::string& name) {
-  struct stat st {};
-  if (::stat((dir.path() / name).c_str(), &st) != 0) return {};
-  return {dir.readFile(name), st.st_mode, st.st_uid, st.st_ino};
-}
-
 // Runs as the ordinary user with the snapshots in a directory of their own.
 struct OrdinaryRun {
   OrdinaryRun(const TempDir& dir, const std::string& script) {
@@ -84,7 +62,7 @@ TEST(RecordSafety, AReadOnlyRecordIsReadAndNeverWritten) {
   simtest::giveToOrdinaryUser(dir.path());
   simtest::giveToOrdinaryUser(dir.path() / "Lad_bild.rec");
   fs::permissions(dir.path() / "Lad_bild.rec", fs::perms(0444));
-  const FileState before = stateOf(dir, "Lad_bild.rec");
+  const simtest::EntryState before = simtest::entryState(dir.path() / "Lad_bild.rec");
 
   // Field 1 changed, then the picture and the end each try to store the
   // record: one message box, closed by Enter; after it the picture drops
@@ -95,9 +73,10 @@ TEST(RecordSafety, AReadOnlyRecordIsReadAndNeverWritten) {
   EXPECT_EQ(run.alarms(), 1);
   EXPECT_EQ(run.snapshot("form").textAt(22, 8, 3), "100") << "the stored values are read";
   const Snapshot msg = run.snapshot("msg");
-  EXPECT_TRUE(screenShows(msg, "Die Datei \"Lad_bild.rec\" ist schreibgeschützt."));
-  EXPECT_TRUE(screenShows(msg, "Änderungen daran werden nicht gespeichert."));
-  EXPECT_TRUE(stateOf(dir, "Lad_bild.rec") == before) << "bytes, mode or owner changed";
+  EXPECT_TRUE(msg.shows("Die Datei \"Lad_bild.rec\" ist schreibgeschützt."));
+  EXPECT_TRUE(msg.shows("Änderungen daran werden nicht gespeichert."));
+  EXPECT_TRUE(simtest::entryState(dir.path() / "Lad_bild.rec") == before)
+      << "bytes, mode or owner changed";
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
@@ -110,8 +89,8 @@ TEST(RecordSafety, InAReadOnlyDirectoryTheProgramRunsOnItsDefaults) {
   fs::permissions(dir.path(), fs::perms(0755));
   EXPECT_EQ(run.result.exitCode, 0) << run.result.stderrText;
   EXPECT_EQ(run.alarms(), 1);
-  EXPECT_TRUE(screenShows(run.snapshot("msg"),
-                          "Im Verzeichnis kann \"Lad_bild.rec\" nicht angelegt werden."));
+  EXPECT_TRUE(
+      run.snapshot("msg").shows("Im Verzeichnis kann \"Lad_bild.rec\" nicht angelegt werden."));
   EXPECT_EQ(run.snapshot("form").textAt(22, 8, 3), " 75");
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }

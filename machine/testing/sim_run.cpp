@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -225,6 +227,37 @@ std::string Snapshot::textAt(int column, int row, int count) const {
   const std::size_t begin = utf8Offset(line, column - 1);
   const std::size_t end = utf8Offset(line, column - 1 + count);
   return line.substr(begin, end - begin);
+}
+
+bool Snapshot::shows(const std::string& wanted) const {
+  return std::any_of(text.begin(), text.end(), [&](const std::string& line) {
+    return line.find(wanted) != std::string::npos;
+  });
+}
+
+EntryState entryState(const fs::path& path) {
+  EntryState state;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return state;
+  state.mode = st.st_mode;
+  state.owner = st.st_uid;
+  state.group = st.st_gid;
+  state.inode = st.st_ino;
+  if (S_ISLNK(st.st_mode)) {
+    state.linkTarget = fs::read_symlink(path).string();
+  } else {
+    state.bytes = readWholeFile(path);
+  }
+  return state;
+}
+
+std::vector<std::string> entryNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 Snapshot readSnapshot(const fs::path& dir, const std::string& name) {

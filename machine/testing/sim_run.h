@@ -60,6 +60,19 @@ RunResult runProgram(const std::string& exe, const std::filesystem::path& dir,
                      const std::string& script, const std::map<std::string, std::string>& env,
                      const ProcessLimits& limits);
 
+// Everything about a directory entry that writing to it could change.
+struct EntryState {
+  std::string bytes;       // a file's contents
+  std::string linkTarget;  // a symbolic link's own target text
+  unsigned mode = 0;       // of the entry itself (a link is a link)
+  unsigned owner = 0, group = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const EntryState&) const = default;
+};
+EntryState entryState(const std::filesystem::path& path);
+// The names in dir, sorted.
+std::vector<std::string> entryNames(const std::filesystem::path& dir);
+
 // Gives path to kOrdinaryUserId when the tests run as root, so that an
 // ordinary user's run may use it (a no-op otherwise).
 void giveToOrdinaryUser(const std::filesystem::path& path);
@@ -79,6 +92,8 @@ struct Snapshot {
   int cellAttr(int column, int row) const;
   // The text of row (1-based) from column, count characters (UTF-8 aware).
   std::string textAt(int column, int row, int count) const;
+  // True when some row of a text page contains text (UTF-8).
+  bool shows(const std::string& text) const;
 };
 // Reads dir/NAME.json and the files that go with it; fails the current
 // test (ADD_FAILURE) and returns an empty snapshot when it is missing.

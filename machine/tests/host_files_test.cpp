@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -25,12 +24,7 @@ class HostReplace : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
   std::vector<std::string> names(const std::string& sub = "") const {
-    std::vector<std::string> result;
-    for (const auto& entry : fs::directory_iterator(dir_.path() / sub)) {
-      result.push_back(entry.path().filename().string());
-    }
-    std::sort(result.begin(), result.end());
-    return result;
+    return simtest::entryNames(dir_.path() / sub);
   }
   mode_t modeOf(const std::string& name) const {
     struct stat st {};

@@ -4,12 +4,8 @@
 // run as root, who may write anything).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +15,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using simtest::entryNames;
+using simtest::entryState;
+using simtest::EntryState;
 using simtest::readSnapshot;
 using simtest::Snapshot;
 using simtest::TempDir;
@@ -28,50 +27,6 @@ const std::string kClearPeriod = "Home Del Del Del Del Del ";
 const std::string kSettings =
     "; von Hand\r\nPeriode1=12\r\nPeriode2=-1\r\nAmplitude1=10\r\nAmplitude2=100\r\n"
     "Differenz_zw_den_Pendeln=0\r\nEditor=\r\n";
-
-bool screenShows(const Snapshot& snap, const std::string& text) {
-  for (const std::string& line : snap.text) {
-    if (line.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
-// Everything about a directory entry that a save could change.
-struct EntryState {
-  std::string bytes;
-  mode_t mode = 0;  // of the entry itself (a link is a link)
-  uid_t owner = 0;
-  gid_t group = 0;
-  ino_t inode = 0;
-  std::string linkTarget;
-  bool operator==(const EntryState&) const = default;
-};
-
-EntryState stateOf(const fs::path& path) {
-  EntryState state;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return state;
-  state.mode = st.st_mode;
-  state.owner = st.st_uid;
-  state.group = st.st_gid;
-  state.inode = st.st_ino;
-  if (S_ISLNK(st.st_mode)) {
-    state.linkTarget = fs::read_symlink(path).string();
-  } else {
-    std::ifstream in(path, std::ios::binary);
-    state.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return state;
-}
-
-std::vector<std::string> names(const fs::path& dir) {
-  std::vector<std::string> result;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    result.push_back(entry.path().filename().string());
-  }
-  std::sort(result.begin(), result.end());
-  return result;
-}
 
 // A directory for the snapshots that an ordinary user's run may write.
 struct SnapDir {
@@ -96,17 +51,17 @@ TEST(OscilloSettingsSafety, AReadOnlyFileIsNeverWrittenAndTheUserIsToldOnce) {
   simtest::giveToOrdinaryUser(dir.path());
   simtest::giveToOrdinaryUser(dir.path() / "Wippo.ini");
   fs::permissions(dir.path() / "Wippo.ini", fs::perms(0444));
-  const EntryState before = stateOf(dir.path() / "Wippo.ini");
+  const EntryState before = entryState(dir.path() / "Wippo.ini");
 
   // Esc saves all six settings; the one message box takes the one Enter
   // (a second box would wait for a key the script does not have).
   const auto run = runAsOrdinaryUser(dir, snaps, "Tab \"5\" Enter Esc snap:msg Enter");
   EXPECT_EQ(run.exitCode, 1) << run.stderrText;
   const Snapshot msg = snaps.snapshot("msg");
-  EXPECT_TRUE(screenShows(msg, "Die Datei \"Wippo.ini\" ist schreibgeschützt."));
-  EXPECT_TRUE(screenShows(msg, "Änderungen daran werden nicht gespeichert."));
-  EXPECT_TRUE(stateOf(dir.path() / "Wippo.ini") == before) << "bytes, mode or owner changed";
-  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"Wippo.ini"});
+  EXPECT_TRUE(msg.shows("Die Datei \"Wippo.ini\" ist schreibgeschützt."));
+  EXPECT_TRUE(msg.shows("Änderungen daran werden nicht gespeichert."));
+  EXPECT_TRUE(entryState(dir.path() / "Wippo.ini") == before) << "bytes, mode or owner changed";
+  EXPECT_EQ(entryNames(dir.path()), std::vector<std::string>{"Wippo.ini"});
 }
 
 TEST(OscilloSettingsSafety, InAReadOnlyDirectoryTheProgramRunsOnItsDefaults) {
@@ -117,8 +72,8 @@ TEST(OscilloSettingsSafety, InAReadOnlyDirectoryTheProgramRunsOnItsDefaults) {
   fs::permissions(dir.path(), fs::perms(0755));
   EXPECT_EQ(run.exitCode, 1) << run.stderrText;
   const Snapshot msg = snaps.snapshot("msg");
-  EXPECT_TRUE(screenShows(msg, "Im Verzeichnis kann \"Wippo.ini\" nicht angelegt werden."));
-  EXPECT_TRUE(screenShows(msg, "Das Programm arbeitet mit seinen Standardwerten,"));
+  EXPECT_TRUE(msg.shows("Im Verzeichnis kann \"Wippo.ini\" nicht angelegt werden."));
+  EXPECT_TRUE(msg.shows("Das Programm arbeitet mit seinen Standardwerten,"));
   const Snapshot form = snaps.snapshot("form");
   EXPECT_EQ(form.textAt(12, 6, 52), "Erste Schwingung  : Periode1,  12.0 ,Amplitude1,  10");
   EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -135,12 +90,11 @@ TEST(OscilloSettingsSafety, AFailedWriteKeepsTheOldFileWholeAndLeavesNothingBehi
                                        simtest::ProcessLimits{.maxFileBytes = 65536});
   EXPECT_EQ(run.exitCode, 1) << run.stderrText;
   const Snapshot msg = snaps.snapshot("msg");
-  EXPECT_TRUE(
-      screenShows(msg, "Die Einstellungen konnten nicht in \"Wippo.ini\" gespeichert werden:"));
-  EXPECT_TRUE(screenShows(msg, "Die Datei würde größer, als erlaubt ist."));
-  EXPECT_TRUE(screenShows(msg, "Die bisherige Datei bleibt unverändert."));
+  EXPECT_TRUE(msg.shows("Die Einstellungen konnten nicht in \"Wippo.ini\" gespeichert werden:"));
+  EXPECT_TRUE(msg.shows("Die Datei würde größer, als erlaubt ist."));
+  EXPECT_TRUE(msg.shows("Die bisherige Datei bleibt unverändert."));
   EXPECT_EQ(dir.readFile("Wippo.ini"), big);
-  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"Wippo.ini"});
+  EXPECT_EQ(entryNames(dir.path()), std::vector<std::string>{"Wippo.ini"});
 }
 
 TEST(OscilloSettingsSafety, AReplacedFileKeepsItsModeOwnerAndLinks) {
@@ -176,24 +130,25 @@ TEST(OscilloSettingsSafety, AReplacedFileKeepsItsModeOwnerAndLinks) {
       simtest::giveToOrdinaryUser(dir.path());
     }
     fs::permissions(dir.path() / c.file, fs::perms(c.mode));
-    EntryState expected = stateOf(dir.path() / c.file);
-    const EntryState link = stateOf(dir.path() / "Wippo.ini");
-    const std::vector<std::string> entries = names(dir.path());
+    EntryState expected = entryState(dir.path() / c.file);
+    const EntryState link = entryState(dir.path() / "Wippo.ini");
+    const std::vector<std::string> entries = entryNames(dir.path());
 
     const auto run =
         simtest::runProgram(PROGRAM_EXE, dir.path(), "Esc", snaps.env(),
                             simtest::ProcessLimits{.asOrdinaryUser = c.asOrdinaryUser});
     EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.stderrText;
-    EntryState after = stateOf(dir.path() / c.file);
+    EntryState after = entryState(dir.path() / c.file);
     EXPECT_EQ(after.bytes, saved) << c.what;
     EXPECT_EQ(after.mode, expected.mode) << c.what;
     EXPECT_EQ(after.owner, expected.owner) << c.what;
     EXPECT_EQ(after.group, expected.group) << c.what;
     if (viaLink) {
-      EXPECT_TRUE(stateOf(dir.path() / "Wippo.ini") == link) << c.what << ": the link changed";
-      EXPECT_EQ(names(dir.path() / "geteilt"), std::vector<std::string>{"wippo.ini"}) << c.what;
+      EXPECT_TRUE(entryState(dir.path() / "Wippo.ini") == link) << c.what << ": the link changed";
+      EXPECT_EQ(entryNames(dir.path() / "geteilt"), std::vector<std::string>{"wippo.ini"})
+          << c.what;
     }
-    EXPECT_EQ(names(dir.path()), entries) << c.what;
+    EXPECT_EQ(entryNames(dir.path()), entries) << c.what;
     EXPECT_EQ(dir.readFile("opfer.txt"), "nicht anfassen") << c.what;
     EXPECT_TRUE(fs::is_symlink(dir.path() / "temp_ini.tmp")) << c.what;
   }
@@ -208,8 +163,8 @@ TEST(OscilloSettingsSafety, ARealFieldReadsADecimalCommaAndRefusesWhatIsNoNumber
   const auto run = simtest::runProgram(PROGRAM_EXE, dir.path(), script, snaps.env());
   EXPECT_EQ(run.exitCode, 1) << run.stderrText;
 
-  EXPECT_TRUE(screenShows(snaps.snapshot("refused"),
-                          "Geben Sie hier nur eine Zahl ein, zum Beispiel 1.5 oder 1,5!"));
+  EXPECT_TRUE(snaps.snapshot("refused").shows(
+      "Geben Sie hier nur eine Zahl ein, zum Beispiel 1.5 oder 1,5!"));
   const Snapshot stay = snaps.snapshot("stay");
   EXPECT_EQ(stay.cursorY, 6) << "the cursor left the refused field";
   EXPECT_EQ(stay.textAt(42, 6, 5), " 12.0") << "the field keeps its value";
