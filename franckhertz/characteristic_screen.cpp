@@ -318,12 +318,13 @@ void showCurve(const Characteristic& c, MeasurementState& state) {
 }
 
 ShortString saveCharacteristic(const std::vector<CharacteristicPoint>& points) {
-  const int error = dos::writeWholeFile(kCharacteristicFile, characteristicTable(points));
+  const dos::FileResult result =
+      dos::replaceFileContents(kCharacteristicFile, characteristicTable(points));
   const std::filesystem::path where = std::filesystem::absolute(dos::hostPath(kCharacteristicFile));
-  if (error != 0) {
+  if (!result.ok()) {
     return toolbox::toShortString(ShortString(kCharacteristicFile) +
-                                  " konnte nicht geschrieben werden:;" + dos::errorMessage(error) +
-                                  " (Fehler " + toolbox::intToText(error) + ");" +
+                                  " konnte nicht geschrieben werden:;" + result.reason +
+                                  " (Fehler " + toolbox::intToText(result.code) + ");" +
                                   cp("Die Datei bleibt, wie sie war. Verzeichnis:;") +
                                   fitLine(cp(where.parent_path().string())));
   }

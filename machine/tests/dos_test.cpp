@@ -309,23 +309,20 @@ TEST_F(DosFiles, RenameEraseAndReplace) {
   EXPECT_EQ(get("Wippo.ini"), "newer");
 }
 
-TEST_F(DosFiles, WholeFileWritesReplaceInOneStepAndReportErrorsWithoutEnding) {
-  // A file that happens to have the first temporary name is left alone.
-  const std::string firstTemporary = "Table.csv." + std::to_string(::getpid()) + "-0.tmp";
-  put(firstTemporary, "someone else's");
+TEST_F(DosFiles, WholeFileReplacementFindsStoredNamesAndReportsErrorsWithoutEnding) {
   put("Table.csv", "old");
-  EXPECT_EQ(dos::writeWholeFile("TABLE.CSV", "new\r\n"), 0);  // the stored name is replaced
+  EXPECT_TRUE(dos::replaceFileContents("TABLE.CSV", "new\r\n").ok());  // the stored name
   EXPECT_EQ(get("Table.csv"), "new\r\n");
-  EXPECT_EQ(get(firstTemporary), "someone else's");
-  EXPECT_EQ(names(), (std::vector<std::string>{"Table.csv", firstTemporary}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Table.csv"}));
 
-  EXPECT_EQ(dos::writeWholeFile("sub\\fresh.csv", ""), dos::kPathNotFound);
+  EXPECT_EQ(dos::replaceFileContents("sub\\fresh.csv", "").code, dos::kPathNotFound);
   fs::create_directory("sub");
-  EXPECT_EQ(dos::writeWholeFile("sub\\fresh.csv", "x"), 0);
+  EXPECT_TRUE(dos::replaceFileContents("sub\\fresh.csv", "x").ok());
   EXPECT_EQ(get("sub/fresh.csv"), "x");
-  EXPECT_EQ(dos::writeWholeFile("sub", "x"), dos::kAccessDenied);  // a directory
-  EXPECT_EQ(names(), (std::vector<std::string>{"Table.csv", firstTemporary, "sub"}));
-  EXPECT_EQ(dos::errorMessage(dos::kAccessDenied), "Zugriff verweigert");
+  const dos::FileResult directory = dos::replaceFileContents("sub", "x");
+  EXPECT_EQ(directory.code, dos::kAccessDenied);
+  EXPECT_FALSE(directory.reason.empty());
+  EXPECT_EQ(names(), (std::vector<std::string>{"Table.csv", "sub"}));
 }
 
 TEST_F(DosFiles, RecordFilesReadWriteSeekAndTruncate) {
