@@ -32,6 +32,10 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=
   -DSIM_WITH_WINDOW=OFF >/dev/null
 cmake --build build-fuzz -j2 --target "${targets[@]/%/_fuzz}"
 
+# Files the targets write go to a private directory under TMPDIR: a memory
+# file system where there is one, so that flushing to the disk costs nothing.
+if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
+
 status=0
 mkdir -p build-fuzz/findings
 for target in "${targets[@]}"; do
@@ -39,7 +43,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   echo "== $target ${options[*]}"
   if ! build-fuzz/fuzz/"${target}_fuzz" "${options[@]}" \
-      -artifact_prefix="build-fuzz/findings/$target-" "$corpus" "fuzz/corpus/$target" \
+      -artifact_prefix="$PWD/build-fuzz/findings/$target-" "$corpus" "fuzz/corpus/$target" \
       2>"build-fuzz/$target.log"; then
     echo "Fuzz-Ziel $target: Fund, siehe build-fuzz/$target.log (finding)" >&2
     tail -n 30 "build-fuzz/$target.log" >&2
