@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <string>
 #include <tuple>
@@ -135,6 +136,18 @@ TEST(FieldFormula, ScanWindowAroundTheStrongerSphereWithItsOddBounds) {
     const reference::Params r{c.x1, c.y1, c.q1, c.x2, c.y2, c.q2, 1};
     EXPECT_DOUBLE_EQ(scanMaximum(p), reference::scan(r));
   }
+}
+
+// Only distances count, and they wrap in 32 bits: both spheres moved to the
+// largest positions (a record file can hold any) scan the same maximum.
+TEST(FieldFormula, ScanNearTheLargestPositionWrapsLikeTheRegisters) {
+  FieldParameters p;  // the window is around sphere 1
+  const double nearOrigin = scanMaximum(p);
+  const auto shift =
+      static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max() - 5 - p.sphere1X);
+  p.sphere1X = static_cast<std::int32_t>(static_cast<std::uint32_t>(p.sphere1X) + shift);
+  p.sphere2X = static_cast<std::int32_t>(static_cast<std::uint32_t>(p.sphere2X) + shift);
+  EXPECT_DOUBLE_EQ(scanMaximum(p), nearOrigin);
 }
 
 TEST(Picture, DrawPassAndOverlaysMatchTheRulesForSeveralFields) {
