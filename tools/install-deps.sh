@@ -24,6 +24,8 @@ TEST_PACKAGES=(
   xdotool             # real key presses in the window test
   emscripten          # the browser build
   chromium            # the browser tests (headless)
+  clang               # the fuzz targets (libFuzzer)
+  libclang-rt-14-dev  # libFuzzer and clang's sanitizer runtimes
 )
 if [[ ${1:-} == --tests ]]; then
   PACKAGES+=("${TEST_PACKAGES[@]}")
