@@ -19,4 +19,8 @@ export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after
 export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizer-leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build-asan
-ctest --output-on-failure --timeout 900 "$@"
+# Left out here (the plain run has it): the window test that types umlauts
+# with xdotool. xdotool maps each umlaut to a spare key only for the moment
+# of the key press, and the slower instrumented window often looks the key
+# up after the mapping is gone, so the test fails at random.
+ctest --output-on-failure --timeout 900 -E 'WindowOnXvfb\.RealKeyPressesArriveAsDosKeys' "$@"
