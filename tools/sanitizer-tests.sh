@@ -8,6 +8,11 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+# GCC's flow analysis on instrumented code reports values in the standard
+# library's <regex> as maybe uninitialized that are not; clang does not.
+if "${CXX:-c++}" --version 2>/dev/null | grep -q "Free Software Foundation"; then
+  flags+=" -Wno-maybe-uninitialized"
+fi
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
