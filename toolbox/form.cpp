@@ -195,6 +195,9 @@ FieldList& fieldList() {
 namespace internal {
 
 void startFormUnit() {
+  // The fields of a form a previous run left open (it ended inside the
+  // form) are given back first.
+  fieldList().disposeList();
   fieldListExists = false;
   fieldList().initList();
   currentField = 0;
