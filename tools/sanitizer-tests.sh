@@ -27,5 +27,7 @@ cd build-asan
 # Left out here (the plain run has it): the window test that types umlauts
 # with xdotool. xdotool maps each umlaut to a spare key only for the moment
 # of the key press, and the slower instrumented window often looks the key
-# up after the mapping is gone, so the test fails at random.
-ctest --output-on-failure --timeout 900 -E 'WindowOnXvfb\.RealKeyPressesArriveAsDosKeys' "$@"
+# up after the mapping is gone, so the test fails at random. Also left out:
+# the package test, which packs the release build's programs, not these.
+ctest --output-on-failure --timeout 900 \
+  -E 'WindowOnXvfb\.RealKeyPressesArriveAsDosKeys|^package_deb$' "$@"
