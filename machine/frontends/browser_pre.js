@@ -1,18 +1,40 @@
 // The program's files in the browser. The working directory
 // /sim/<program> is kept in IndexedDB (IDBFS), so settings files survive a
-// reload; it is loaded before main starts and written back shortly after
-// a written file is closed, renamed or deleted. The driver files come
-// packed with the page (/drivers) and are copied into the working
-// directory, where the programs look for them first.
+// reload; it is loaded before main starts. Every file the program writes
+// there is put into the browser's storage as soon as the program gives
+// control back to the browser (at the latest when it waits for the next
+// key), so closing the page loses nothing already written. The driver
+// files come packed with the page (/drivers) and are copied into the
+// working directory, where the programs look for them first; files the
+// page brings along (Module.sim.initialFiles, e.g. a prepared settings
+// file) are written there once, when none of that name exists yet.
+//
+// Where the browser refuses its storage (some browsers for pages opened
+// from disk, private windows), the program runs with its defaults and the
+// page says so once (Module.sim.storageRefused).
 (function() {
   var sim = Module['sim'] = Module['sim'] || {};
   var program = sim.program || 'program';
   var home = '/sim/' + program;
+  var kStore = 'FILE_DATA';  // IDBFS's object store
+  var storageOk = true;
   var syncing = false;
   var syncAgain = false;
+  var dirty = {};            // paths written since the last store
+  var storeQueued = false;
+  var fullSyncWanted = false;
   sim.syncCount = 0;
+  sim.storedCount = 0;
+
+  function refuseStorage(error) {
+    if (!storageOk) return;
+    storageOk = false;
+    console.warn('Browser-Speicher nicht verfügbar:', error);
+    if (sim.storageRefused) sim.storageRefused(String(error && error.message || error));
+  }
 
   function syncToStorage() {
+    if (!storageOk) return;
     if (syncing) {
       syncAgain = true;
       return;
@@ -20,7 +42,7 @@
     syncing = true;
     FS.syncfs(false, function(error) {
       syncing = false;
-      if (error) console.warn('Speichern im Browser fehlgeschlagen:', error);
+      if (error) refuseStorage(error);
       sim.syncCount++;
       if (syncAgain) {
         syncAgain = false;
@@ -28,70 +50,140 @@
       }
     });
   }
-  var syncTimer = null;
-  function scheduleSync() {
-    if (syncTimer !== null) return;
-    syncTimer = setTimeout(function() {
-      syncTimer = null;
+
+  // Puts the written files into the database in one transaction, without
+  // the round trips of a full reconciliation.
+  function storeDirtyFiles() {
+    storeQueued = false;
+    var paths = Object.keys(dirty);
+    dirty = {};
+    if (fullSyncWanted) {
+      fullSyncWanted = false;
       syncToStorage();
-    }, 0);
+      return;
+    }
+    var db = IDBFS.dbs[home];
+    if (!storageOk || !paths.length) return;
+    if (!db) {
+      syncToStorage();
+      return;
+    }
+    try {
+      var transaction = db.transaction([kStore], 'readwrite');
+      var store = transaction.objectStore(kStore);
+      paths.forEach(function(path) {
+        IDBFS.loadLocalEntry(path, function(error, entry) {
+          if (!error) store.put(entry, path);
+        });
+      });
+      transaction.oncomplete = function() { sim.storedCount++; };
+      transaction.onerror = function(event) {
+        event.preventDefault();
+        refuseStorage(transaction.error);
+      };
+      if (transaction.commit) transaction.commit();
+    } catch (e) {
+      refuseStorage(e);
+    }
   }
-  sim.syncPending = function() { return syncing || syncTimer !== null; };
+
+  // Runs once the program's current piece of work is done: a microtask
+  // runs before the browser handles anything else, closing the page too.
+  function queueStore() {
+    if (storeQueued) return;
+    storeQueued = true;
+    Promise.resolve().then(storeDirtyFiles);
+  }
+  sim.syncPending = function() { return syncing || storeQueued; };
 
   function underHome(path) { return typeof path === 'string' && path.indexOf(home + '/') === 0; }
 
   function watchWrites() {
+    var write = FS.write;
+    FS.write = function(stream) {
+      var result = write.apply(this, arguments);
+      if (underHome(stream.path)) {
+        dirty[stream.path] = true;
+        queueStore();
+      }
+      return result;
+    };
     var close = FS.close;
     FS.close = function(stream) {
-      var written = (stream.flags & 3) !== 0;  // opened for writing
+      var written = (stream.flags & 3) !== 0;  // opened for writing (maybe truncated)
       var result = close.apply(this, arguments);
-      if (written && underHome(stream.path)) scheduleSync();
+      if (written && underHome(stream.path)) {
+        dirty[stream.path] = true;
+        queueStore();
+      }
       return result;
     };
-    var rename = FS.rename;
-    FS.rename = function() {
-      var result = rename.apply(this, arguments);
-      scheduleSync();
-      return result;
-    };
-    var unlink = FS.unlink;
-    FS.unlink = function() {
-      var result = unlink.apply(this, arguments);
-      scheduleSync();
-      return result;
-    };
+    // Renames, deletions and new directories need the full reconciliation.
+    ['rename', 'unlink', 'mkdir', 'rmdir'].forEach(function(name) {
+      var original = FS[name];
+      FS[name] = function() {
+        var result = original.apply(this, arguments);
+        fullSyncWanted = true;
+        queueStore();
+        return result;
+      };
+    });
+  }
+
+  // A file of the working directory by its name, whatever its case (the
+  // programs find their files that way).
+  function existsInHome(name) {
+    var lower = name.toLowerCase();
+    return FS.readdir(home).some(function(entry) { return entry.toLowerCase() === lower; });
+  }
+
+  function sameBytes(a, b) {
+    if (a.length !== b.length) return false;
+    for (var i = 0; i < a.length; ++i) {
+      if (a[i] !== b[i]) return false;
+    }
+    return true;
   }
 
   Module['preRun'] = [].concat(Module['preRun'] || [], function() {
     FS.mkdirTree(home);
     FS.mount(IDBFS, {}, home);
     addRunDependency('sim-storage');
-    FS.syncfs(true, function(error) {
-      if (error) console.warn('Laden aus dem Browser-Speicher fehlgeschlagen:', error);
+    try {
+      FS.syncfs(true, function(error) {
+        if (error) refuseStorage(error);
+        removeRunDependency('sim-storage');
+      });
+    } catch (e) {
+      refuseStorage(e);
       removeRunDependency('sim-storage');
-    });
+    }
   });
 
   var initialized = Module['onRuntimeInitialized'];
   Module['onRuntimeInitialized'] = function() {
     var drivers = FS.analyzePath('/drivers').exists ? FS.readdir('/drivers') : [];
-    var copied = false;
+    var changed = false;
     drivers.forEach(function(name) {
       if (name === '.' || name === '..') return;
       var packed = FS.readFile('/drivers/' + name);
       var target = home + '/' + name;
-      if (FS.analyzePath(target).exists) {
-        var stored = FS.readFile(target);
-        if (stored.length === packed.length && stored.every(function(b, i) { return b === packed[i]; })) {
-          return;
-        }
-      }
+      if (FS.analyzePath(target).exists && sameBytes(FS.readFile(target), packed)) return;
       FS.writeFile(target, packed);
-      copied = true;
+      changed = true;
+    });
+    var initialFiles = sim.initialFiles || {};
+    Object.keys(initialFiles).forEach(function(name) {
+      if (existsInHome(name)) return;
+      FS.writeFile(home + '/' + name, initialFiles[name]);
+      changed = true;
     });
     FS.chdir(home);
     watchWrites();
-    if (copied) scheduleSync();
+    if (changed) {
+      fullSyncWanted = true;
+      queueStore();
+    }
     if (initialized) initialized();
   };
 })();
