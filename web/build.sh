@@ -34,11 +34,10 @@ done
 echo "== native build (generators, headless programs): $HOST_BUILD"
 cmake -S "$ROOT" -B "$HOST_BUILD" -DCMAKE_BUILD_TYPE=Release -DSIM_BUILD_TESTS=OFF \
   -DSIM_BUILD_BENCHMARKS=OFF -DSIM_WITH_WINDOW=OFF $LAUNCHER >/dev/null
-# The start page's pictures and the icons, made by the headless machine.
-PICTURES=
-if cmake --build "$HOST_BUILD" --target help | grep -q sim_pictures; then PICTURES=sim_pictures; fi
+# sim_pictures: the start page's pictures and the icons, made by the
+# headless machine.
 # shellcheck disable=SC2086
-cmake --build "$HOST_BUILD" -j"$JOBS" --target fontgen strokefontgen drivergen $PROGRAMS $PICTURES
+cmake --build "$HOST_BUILD" -j"$JOBS" --target fontgen strokefontgen drivergen $PROGRAMS sim_pictures
 
 echo "== emscripten build: $WASM_BUILD"
 emcmake cmake -S "$ROOT" -B "$WASM_BUILD" -DCMAKE_BUILD_TYPE=Release -DSIM_BUILD_TESTS=OFF \

@@ -62,6 +62,12 @@ KEY_SOURCES = {
 INITIAL_FILES = {
     'waves': [('Wogen.ini', '".\\" Enter')],
 }
+# Keys of those files that the page fills in an existing file where they
+# are empty (an earlier visit answered waves' question with Enter, which
+# stores an empty directory and brings the question back every time).
+FILLED_KEYS = {
+    'waves': {'Wogen.ini': ['BGI-Pfad']},
+}
 
 
 def run_headless(host_build, program, script, directory):
@@ -199,9 +205,8 @@ def start_page(root, programs, pictures, keys, bundle_link, icon):
         note_html = '</p><p>'.join(html.escape(' '.join(part.split()))
                                    for part in re.split(r'\n\s*\n', note))
         key_html = ''.join(f'<li>{html.escape(line)}</li>' for line in keys[program])
-        picture = (f'<a href="{program}.html"><img src="{pictures[program]}" width="320" height="175" '
-                   f'alt="Bild aus dem Programm {html.escape(TITLES[program])}"></a>'
-                   if pictures.get(program) else '')
+        picture = (f'<a href="{program}.html"><img src="{pictures[program]}" '
+                   f'alt="Bild aus dem Programm {html.escape(TITLES[program])}"></a>')
         items.append(f'''  <section class="program" id="{program}">
     {picture}
     <div>
@@ -231,12 +236,10 @@ def main():
     # Pictures and icons made by the headless machine at build time.
     pictures_dir = os.path.join(host_build, 'pictures')
     icons_dir = os.path.join(host_build, 'icons')
-    have_pictures = os.path.isdir(pictures_dir) and os.path.isdir(icons_dir)
-    if have_pictures:
-        shutil.copytree(pictures_dir, os.path.join(site, 'pictures'), dirs_exist_ok=True)
-        shutil.copytree(icons_dir, os.path.join(site, 'icons'), dirs_exist_ok=True)
-    else:
-        print('   (no pictures and icons in the host build: start page without them)')
+    if not os.path.isdir(pictures_dir) or not os.path.isdir(icons_dir):
+        sys.exit(f'make_site: no pictures and icons in {host_build} (target sim_pictures)')
+    shutil.copytree(pictures_dir, os.path.join(site, 'pictures'), dirs_exist_ok=True)
+    shutil.copytree(icons_dir, os.path.join(site, 'icons'), dirs_exist_ok=True)
     site_icon = f'icons/32x32/{APP_ICON}.png'
 
     keys = {program: key_lines(host_build, program) for program in PROGRAMS}
@@ -248,17 +251,20 @@ def main():
         # The tests give the headless runs the same files as the page.
         for name, text in files.items():
             write(os.path.join(host_build, 'web-initial', program, name), text.encode('ascii'))
-        pages[program] = program_page(root, program, files)
+        fill = {name: {key: re.search(rf'^{re.escape(key)}=(.*?)\r?$', files[name], re.M).group(1)
+                       for key in keys}
+                for name, keys in FILLED_KEYS.get(program, {}).items()}
+        pages[program] = program_page(root, program, {'files': files, 'fill': fill})
         write(os.path.join(site, f'{program}.html'), pages[program])
 
-    pictures = {p: f'pictures/{p}.png' for p in PROGRAMS} if have_pictures else {}
+    pictures = {p: f'pictures/{p}.png' for p in PROGRAMS}
     write(os.path.join(site, 'index.html'),
           start_page(root, PROGRAMS, pictures, keys, BUNDLE, site_icon))
 
     # The web app: manifest and a service worker that keeps every file the
     # pages need, under a name that changes with their content.
     icons = [{'src': f'icons/{s}x{s}/{APP_ICON}.png', 'sizes': f'{s}x{s}', 'type': 'image/png'}
-             for s in ICON_SIZES] if have_pictures else []
+             for s in ICON_SIZES]
     manifest = {'name': APP_NAME, 'short_name': APP_NAME, 'lang': 'de', 'start_url': 'index.html',
                 'scope': './', 'display': 'standalone', 'background_color': '#202020',
                 'theme_color': '#303030', 'description': 'Vier Simulationen für den Physikunterricht',
@@ -267,9 +273,8 @@ def main():
     cached = ['index.html', 'style.css', 'sim.js', 'manifest.webmanifest']
     for program in PROGRAMS:
         cached += [f'{program}.{ext}' for ext in ['html', 'js', 'wasm', 'data']]
-    if have_pictures:
-        cached += [f'pictures/{p}.png' for p in PROGRAMS]
-        cached += [f'icons/{s}x{s}/{name}.png' for s in ICON_SIZES for name in PROGRAMS + [APP_ICON]]
+    cached += [f'pictures/{p}.png' for p in PROGRAMS]
+    cached += [f'icons/{s}x{s}/{name}.png' for s in ICON_SIZES for name in PROGRAMS + [APP_ICON]]
     digest = hashlib.sha256()
     for name in cached:
         digest.update(name.encode() + read(os.path.join(site, name), 'rb'))
@@ -278,15 +283,12 @@ def main():
     write(os.path.join(site, 'sw.js'), worker)
 
     # Pages that open from disk, and the bundle of them.
-    icon_of = {}
     for program in PROGRAMS:
-        path = os.path.join(icons_dir, '32x32', f'{program}.png')
-        icon_of[program] = data_uri(path) if have_pictures else ''
+        icon = data_uri(os.path.join(icons_dir, '32x32', f'{program}.png'))
         write(os.path.join(site, 'offline', f'{program}.html'),
-              single_file(site, program, pages[program], icon_of[program]))
-    bundle_pictures = {p: data_uri(os.path.join(pictures_dir, f'{p}.png')) for p in PROGRAMS} \
-        if have_pictures else {}
-    bundle_icon = data_uri(os.path.join(icons_dir, '32x32', f'{APP_ICON}.png')) if have_pictures else ''
+              single_file(site, program, pages[program], icon))
+    bundle_pictures = {p: data_uri(os.path.join(pictures_dir, f'{p}.png')) for p in PROGRAMS}
+    bundle_icon = data_uri(os.path.join(icons_dir, '32x32', f'{APP_ICON}.png'))
     bundle_index = start_page(root, PROGRAMS, bundle_pictures, keys, None, bundle_icon)
     style = read(os.path.join(site, 'style.css'))
     bundle_index = bundle_index.replace('<link rel="stylesheet" href="style.css">',

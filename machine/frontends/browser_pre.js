@@ -6,8 +6,10 @@
 // key), so closing the page loses nothing already written. The driver
 // files come packed with the page (/drivers) and are copied into the
 // working directory, where the programs look for them first; files the
-// page brings along (Module.sim.initialFiles, e.g. a prepared settings
-// file) are written there once, when none of that name exists yet.
+// page brings along (Module.sim.initialFiles.files, e.g. a prepared
+// settings file) are written there once, when none of that name exists
+// yet, and keys of an existing file found empty are filled in
+// (Module.sim.initialFiles.fill: file name -> key -> value).
 //
 // Where the browser refuses its storage (some browsers for pages opened
 // from disk, private windows), the program runs with its defaults and the
@@ -131,10 +133,31 @@
   }
 
   // A file of the working directory by its name, whatever its case (the
-  // programs find their files that way).
-  function existsInHome(name) {
+  // programs find their files that way); null when there is none.
+  function findInHome(name) {
     var lower = name.toLowerCase();
-    return FS.readdir(home).some(function(entry) { return entry.toLowerCase() === lower; });
+    var found = FS.readdir(home).filter(function(entry) { return entry.toLowerCase() === lower; });
+    return found.length ? home + '/' + found[0] : null;
+  }
+
+  // Fills "key=" lines (any case, CR LF or LF) with the given values; the
+  // file's other bytes stay as they are. Returns whether it changed.
+  function fillEmptyKeys(path, values) {
+    var bytes = FS.readFile(path);
+    var text = '';
+    for (var i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
+    var filled = text;
+    Object.keys(values).forEach(function(key) {
+      var escaped = key.replace(/[.*+?^${}()|[\]\\-]/g, '\\$&');
+      filled = filled.replace(new RegExp('^(' + escaped + ')=(\r?)$', 'gim'), function(all, name, cr) {
+        return name + '=' + values[key] + cr;
+      });
+    });
+    if (filled === text) return false;
+    var out = new Uint8Array(filled.length);
+    for (var j = 0; j < filled.length; ++j) out[j] = filled.charCodeAt(j);
+    FS.writeFile(path, out);
+    return true;
   }
 
   function sameBytes(a, b) {
@@ -172,11 +195,17 @@
       FS.writeFile(target, packed);
       changed = true;
     });
-    var initialFiles = sim.initialFiles || {};
-    Object.keys(initialFiles).forEach(function(name) {
-      if (existsInHome(name)) return;
-      FS.writeFile(home + '/' + name, initialFiles[name]);
-      changed = true;
+    var initial = sim.initialFiles || {};
+    var files = initial.files || {};
+    var fill = initial.fill || {};
+    Object.keys(files).forEach(function(name) {
+      var existing = findInHome(name);
+      if (!existing) {
+        FS.writeFile(home + '/' + name, files[name]);
+        changed = true;
+      } else if (fill[name] && fillEmptyKeys(existing, fill[name])) {
+        changed = true;
+      }
     });
     FS.chdir(home);
     watchWrites();

@@ -529,9 +529,21 @@ async function wavesMenuTest(base) {
       await untilWaiting(page, 0);
       const problem = compareWithSnapshot(await canvasPixels(page), path.join(dir, 'final.png'));
       const ini = await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('Wogen.ini')));
+      // An earlier visit answered the question with Enter: the empty
+      // directory is filled in, the rest of the file stays.
+      const stored = 'Longitudinal_Periode=8\r\nTransversal_Periode=10\r\nBGI-Pfad=\r\nEditor=\r\n' +
+                     'Abstand_Longitudinal=15\r\n';
+      await page.evaluate((text) => Module.FS.writeFile('Wogen.ini', text), stored);
+      await page.waitForFunction(() => !window.sim.syncPending(), null, {timeout: kStepTimeoutMs});
+      await page.reload();
+      await untilWaiting(page, 0);
+      const again = compareWithSnapshot(await canvasPixels(page), path.join(dir, 'final.png'));
+      const filled = await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('Wogen.ini')));
       report(name, /GX-BGI/.test(shown) || !/Bitte drücken Sie/.test(shown) ? 'the headless run is not at the menu'
                    : !/^BGI-Pfad=\.\\\r$/m.test(ini) ? `Wogen.ini: ${JSON.stringify(ini)}`
-                   : problem || (errors.length ? errors.join('; ') : null));
+                   : problem || (again ? `with an empty BGI-Pfad stored: ${again}` : null) ||
+                     (filled !== stored.replace('BGI-Pfad=', 'BGI-Pfad=.\\') ? `filled in: ${JSON.stringify(filled)}`
+                     : errors.length ? errors.join('; ') : null));
     });
     fs.rmSync(dir, {recursive: true, force: true});
   } catch (error) {
