@@ -47,14 +47,21 @@ BUNDLE = 'physik-simulationen-offline.zip'
 # Where each program's key help comes from: a headless key script, the
 # snapshot file to read ('final.txt' the text screen, 'text.log' the
 # graphics texts) and what to take from it ('keybar': the labels of the
-# function-key bar; 'box': the lines of the message box; 'equals': the
-# graphics texts that name keys with "=").
+# function-key bar; 'rows': each line of the message box; 'box': the whole
+# message box as one text; 'menu': each frame that names a function key;
+# 'keys': the graphics texts that name keys).
 KEY_SOURCES = {
-    'oscillo': [('Enter Enter Enter Enter Enter Enter Enter', 'text.log', 'equals')],
-    'franckhertz': [('F1', 'final.txt', 'box')],
-    'waves': [('', 'final.txt', 'keybar'), ('F1', 'text.log', 'equals')],
-    'chargefield': [('', 'final.txt', 'keybar'), ('F1 Enter Enter Enter', 'final.txt', 'box')],
+    'oscillo': [('Enter Enter Enter Enter Enter Enter Enter', 'text.log', 'keys')],
+    'franckhertz': [('F1', 'final.txt', 'rows')],
+    'waves': [('', 'final.txt', 'menu'), ('', 'final.txt', 'keybar'), ('F1', 'text.log', 'keys')],
+    'chargefield': [('', 'final.txt', 'keybar'),
+                    # the help of the resolution field, second box
+                    ('Down Down Down Down Down Down Down Down F1 Enter', 'final.txt', 'box'),
+                    # the help of the colour-mode field, fourth box
+                    ('Down Down Down Down Down Down Down F1 Enter Enter Enter', 'final.txt', 'box')],
 }
+# A key name at the start of a graphics text ("F1=", "F5/F6", "ESC=", "p=").
+KEY_TEXT = r'(?:F\d+(?:/F\d+)?|ESC|ALT-[A-Z]|[a-z])(?:=|\s)'
 # Settings files the page brings along when none exists yet, made by the
 # program itself in a fresh directory from a key script: waves asks for
 # its driver directory at its first start; ".\" (the working directory,
@@ -120,21 +127,53 @@ def key_lines(host_build, program):
             bar = content.rstrip('\n').split('\n')[-1]
             for number, label in re.findall(r'(\d+)([^\d\s█]+)', bar):
                 lines.append(f'F{number}: {label}')
+        elif kind == 'rows':
+            lines += frames(content.split('\n'))[-1]
         elif kind == 'box':
-            for row in content.split('\n'):
-                match = re.match(r'\s*║\s?(.*?)\s*║\s*$', row)
-                if match and match.group(1).strip():
-                    lines.append(re.sub(r'\s+', ' ', match.group(1).strip()))
-        elif kind == 'equals':
+            lines.append(joined(frames(content.split('\n'))[-1]))
+        elif kind == 'menu':
+            lines += [joined(rows) for rows in frames(content.split('\n'))
+                      if re.search(r'\bF\d', ' '.join(rows))]
+        elif kind == 'keys':
             for row in content.split('\n'):
                 fields = row.split(' ', 6)
-                if len(fields) == 7 and '=' in fields[6]:
-                    lines.append(re.sub(r'\s{2,}', ' · ', fields[6].strip()))
+                if len(fields) < 7:
+                    continue
+                # Several key texts in one, apart by wide gaps; a value
+                # shown behind a key (": 12.00") is the current one.
+                for part in re.split(rf'\s{{2,}}(?={KEY_TEXT})', fields[6].strip()):
+                    part = re.sub(r'\s*:\s*-?[\d.]+$', '', re.sub(r'\s+', ' ', part))
+                    if re.match(KEY_TEXT, part + ' '):
+                        lines.append(part)
     unique = []
     for line in lines:
         if line not in unique:
             unique.append(line)
     return unique
+
+
+def frames(screen):
+    """The text rows of each frame on the screen, the last drawn (the one
+    on top, lowest down) last."""
+    found = []
+    for top, line in enumerate(screen):
+        for left in [i for i, ch in enumerate(line) if ch == '╔']:
+            right = line.index('╗', left)
+            rows = []
+            for row in screen[top + 1:]:
+                if row[left:left + 1] == '╚':
+                    break
+                text = re.sub(r'\s+', ' ', row[left + 1:right]).strip()
+                if text:
+                    rows.append(text)
+            found.append(rows)
+    return found
+
+
+def joined(rows):
+    """The rows of a frame as one text; a word broken at a line end
+    ("Grafik-", "modus") is joined again."""
+    return re.sub(r'(\w)- (?=[a-zäöüß])', r'\1', ' '.join(rows))
 
 
 def read(path, mode='r'):
