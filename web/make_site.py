@@ -65,8 +65,11 @@ KEY_TEXT = r'(?:F\d+(?:/F\d+)?|ESC|ALT-[A-Z]|[a-z])(?:=|\s)'
 # Settings files the page brings along when none exists yet, made by the
 # program itself in a fresh directory from a key script: waves asks for
 # its driver directory at its first start; ".\" (the working directory,
-# where the page keeps the driver) answers it for good.
+# where the page keeps the driver) answers it for good. franckhertz
+# writes its commented ELK.ini key by key at its first start, a quarter
+# of a second in the browser; the page brings the same file along.
 INITIAL_FILES = {
+    'franckhertz': [('ELK.ini', '')],
     'waves': [('Wogen.ini', '".\\" Enter')],
 }
 # Keys of those files that the page fills in an existing file where they
@@ -103,7 +106,7 @@ def initial_files(host_build, program):
         try:
             run_headless(host_build, program, script, directory)
             with open(os.path.join(directory, name), 'rb') as f:
-                files[name] = f.read().decode('ascii')
+                files[name] = f.read()
         finally:
             shutil.rmtree(directory, ignore_errors=True)
     return files
@@ -115,9 +118,9 @@ def key_lines(host_build, program):
     for script, source, kind in KEY_SOURCES[program]:
         directory = fresh_directory(host_build)
         try:
-            for name, text in initial_files(host_build, program).items():
-                with open(os.path.join(directory, name), 'w', newline='') as f:
-                    f.write(text)
+            for name, content in initial_files(host_build, program).items():
+                with open(os.path.join(directory, name), 'wb') as f:
+                    f.write(content)
             run_headless(host_build, program, script, directory)
             with open(os.path.join(directory, source), encoding='utf-8') as f:
                 content = f.read()
@@ -288,12 +291,14 @@ def main():
             shutil.copy(os.path.join(wasm_build, program, f'{program}.{ext}'), site)
         files = initial_files(host_build, program)
         # The tests give the headless runs the same files as the page.
-        for name, text in files.items():
-            write(os.path.join(host_build, 'web-initial', program, name), text.encode('ascii'))
-        fill = {name: {key: re.search(rf'^{re.escape(key)}=(.*?)\r?$', files[name], re.M).group(1)
+        for name, content in files.items():
+            write(os.path.join(host_build, 'web-initial', program, name), content)
+        fill = {name: {key: re.search(rf'^{re.escape(key)}=(.*?)\r?$', files[name].decode('latin-1'),
+                                      re.M).group(1)
                        for key in keys}
                 for name, keys in FILLED_KEYS.get(program, {}).items()}
-        pages[program] = program_page(root, program, {'files': files, 'fill': fill})
+        encoded = {name: base64.b64encode(content).decode('ascii') for name, content in files.items()}
+        pages[program] = program_page(root, program, {'files': encoded, 'fill': fill})
         write(os.path.join(site, f'{program}.html'), pages[program])
 
     pictures = {p: f'pictures/{p}.png' for p in PROGRAMS}

@@ -443,8 +443,8 @@
     },
     locateFile: function(path) { return path; },
     onAbort: function(what) { failWith(what); },
-    // Progress of the data download: the start is still on its way.
-    setStatus: function() {
+    // A file of the start has arrived: the start is still on its way.
+    monitorRunDependencies: function() {
       if (sim.firstFrameMs === null && !sim.failed) armStartTimer();
     },
   };

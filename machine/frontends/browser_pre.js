@@ -6,10 +6,10 @@
 // key), so closing the page loses nothing already written. The driver
 // files come packed with the page (/drivers) and are copied into the
 // working directory, where the programs look for them first; files the
-// page brings along (Module.sim.initialFiles.files, e.g. a prepared
-// settings file) are written there once, when none of that name exists
-// yet, and keys of an existing file found empty are filled in
-// (Module.sim.initialFiles.fill: file name -> key -> value).
+// page brings along (Module.sim.initialFiles.files: name -> base64 of the
+// bytes, e.g. a prepared settings file) are written there once, when none
+// of that name exists yet, and keys of an existing file found empty are
+// filled in (Module.sim.initialFiles.fill: file name -> key -> value).
 //
 // Where the browser refuses its storage (some browsers for pages opened
 // from disk, private windows), the program runs with its defaults and the
@@ -201,7 +201,10 @@
     Object.keys(files).forEach(function(name) {
       var existing = findInHome(name);
       if (!existing) {
-        FS.writeFile(home + '/' + name, files[name]);
+        var raw = atob(files[name]);
+        var bytes = new Uint8Array(raw.length);
+        for (var i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+        FS.writeFile(home + '/' + name, bytes);
         changed = true;
       } else if (fill[name] && fillEmptyKeys(existing, fill[name])) {
         changed = true;

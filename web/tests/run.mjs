@@ -673,17 +673,23 @@ async function measure(base) {
     const served = [`${program}.html`, `${program}.js`, `${program}.wasm`, `${program}.data`, 'sim.js', 'style.css']
         .map((name) => fs.statSync(path.join(siteDir, name)).size).reduce((a, b) => a + b, 0);
     const single = fs.statSync(path.join(siteDir, 'offline', `${program}.html`)).size;
+    // Milliseconds from opening the page to its first screen: the first
+    // visit (a new profile: the program creates its settings files) and
+    // the next one.
     const firstScreen = async (url, rate) => {
-      let ms = 0;
+      const ms = [];
       await withContext(async (context) => {
         const page = await context.newPage();
         const session = await context.newCDPSession(page);
         await session.send('Emulation.setCPUThrottlingRate', {rate});
-        await page.goto(url);
-        await untilWaiting(page, 0);
-        ms = await page.evaluate(() => window.sim.firstFrameMs);
+        for (let visit = 0; visit < 2; ++visit) {
+          await page.goto(url);
+          await untilWaiting(page, 0);
+          await page.waitForFunction(() => !window.sim.syncPending());
+          ms.push(await page.evaluate(() => window.sim.firstFrameMs));
+        }
       });
-      return ms;
+      return ms.map((m) => m.toFixed(0)).join('/');
     };
     const url = `${base}/${program}.html?mute&no-offline&seed=${kSeed}`;
     const fileUrl = `file://${siteDir}/offline/${program}.html?mute&seed=${kSeed}`;
@@ -708,8 +714,8 @@ async function measure(base) {
     });
     const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
     console.log(`${program}: served ${kib(served)}, single file ${kib(single)}; first screen ` +
-                `${fast.toFixed(0)} ms (CPU/${kThrottleRate}: ${slow.toFixed(0)} ms), from disk ` +
-                `${fromDisk.toFixed(0)} ms (CPU/${kThrottleRate}: ${fromDiskSlow.toFixed(0)} ms); ` +
+                `(first/next visit) ${fast} ms (CPU/${kThrottleRate}: ${slow} ms), from disk ` +
+                `${fromDisk} ms (CPU/${kThrottleRate}: ${fromDiskSlow} ms); ` +
                 `CPU while waiting ${cpu.toFixed(2)} % of a core`);
   }
   const bundle = fs.statSync(path.join(siteDir, 'physik-simulationen-offline.zip')).size;
