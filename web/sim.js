@@ -375,11 +375,14 @@
   }
   sim.failWith = failWith;
 
-  // A file the page needs did not load (the program's script).
+  // A script the page needs did not load (the program's script); other
+  // elements (a picture, the style) do not stop the program.
   window.addEventListener('error', function(event) {
     var target = event.target;
-    if (target && target !== window && (target.src || target.href)) {
-      failWith('failed to load ' + (target.src || target.href).replace(/^.*\//, ''));
+    if (target && target !== window) {
+      if (target.tagName === 'SCRIPT' && target.src) {
+        failWith('failed to load ' + target.src.replace(/^.*\//, ''));
+      }
       return;
     }
     var error = event.error;

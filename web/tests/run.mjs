@@ -470,6 +470,39 @@ async function failureTests() {
   }
 }
 
+// A browser that refuses the page its storage: the program starts with its
+// defaults, and the page says so once.
+async function storageRefusedTest() {
+  const name = 'refused storage: the program runs with its defaults and the page says so once';
+  try {
+    const dir = runHeadless('chargefield', '');
+    await withContext(async (context) => {
+      await context.addInitScript(() => {
+        IDBFactory.prototype.open = function() { throw new DOMException('refused', 'SecurityError'); };
+      });
+      const errors = [];
+      const page = await openPage(context, `file://${siteDir}/offline/chargefield.html?still&mute&seed=${kSeed}`,
+                                  errors);
+      await page.focus('#screen');
+      await untilWaiting(page, 0);
+      const problem = compareWithSnapshot(await canvasPixels(page), path.join(dir, 'final.png'));
+      // Esc ends the program, which writes its record: the failed write
+      // is no failure of the page.
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => window.sim.ended !== null, null, {timeout: kStepTimeoutMs});
+      const notes = await page.locator('#storage-note:not([hidden])').count();
+      const note = notes ? await page.textContent('#storage-note') : '';
+      const failedShown = await page.isVisible('#failed');
+      report(name, problem || (!/Standardwerten/.test(note) ? `note: "${note}"`
+                   : failedShown ? 'the page reports a failure'
+                   : errors.length ? errors.join('; ') : null));
+    });
+    fs.rmSync(dir, {recursive: true, force: true});
+  } catch (error) {
+    report(name, error.message);
+  }
+}
+
 // Each self-contained page opened from disk shows the headless first screen.
 async function singleFileTests() {
   for (const program of ['oscillo', 'franckhertz', 'waves', 'chargefield']) {
@@ -739,7 +772,7 @@ try {
     touch: () => touchPictureTest(base),
     disk: () => singleFileTests(),
     offline: () => offlineTest(),
-    failure: () => failureTests(),
+    failure: async () => { await failureTests(); await storageRefusedTest(); },
   };
   const only = (process.env.SIM_WEB_TESTS || '').split(',').filter(Boolean);
   for (const [group, run] of Object.entries(groups)) {
