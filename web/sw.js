@@ -23,9 +23,11 @@ self.addEventListener('activate', function(event) {
 
 self.addEventListener('fetch', function(event) {
   if (event.request.method !== 'GET') return;
-  // The pages' switches (?still, ?seed=...) do not change the file.
+  // The pages' switches (?still, ?seed=...) do not change the file; the
+  // site's directory is its start page.
+  var request = /\/$/.test(new URL(event.request.url).pathname) ? 'index.html' : event.request;
   event.respondWith(caches.open(kCache).then(function(cache) {
-    return cache.match(event.request, {ignoreSearch: true}).then(function(hit) {
+    return cache.match(request, {ignoreSearch: true}).then(function(hit) {
       return hit || fetch(event.request);
     });
   }));

@@ -337,8 +337,8 @@ async function tapEach(page, script) {
 }
 
 // The settings file written in one visit is read again after a reload.
-async function reloadTest(base) {
-  const name = 'chargefield keeps its settings across a reload';
+async function reloadTest(base, label = '') {
+  const name = `chargefield keeps its settings across a reload${label}`;
   const first = 'Down "120" Enter Esc';  // a new Y position, then leave (the record is written)
   try {
     const dir = runHeadless('chargefield', first);
@@ -538,7 +538,7 @@ async function offlineTest() {
       const page = await openPage(context, `${base}/oscillo.html?still&mute&seed=${kSeed}`, errors);
       await untilWaiting(page, 0);
       const problem = compareWithSnapshot(await canvasPixels(page), path.join(dir, 'final.png'));
-      const startAgain = await openPage(context, `${base}/index.html`, errors);
+      const startAgain = await openPage(context, `${base}/`, errors);
       const title = await startAgain.title();
       report(name, installabilityErrors.length ? `not installable: ${JSON.stringify(installabilityErrors)}`
                    : problem || (title !== 'Physik-Simulationen' ? `start page offline: "${title}"` : null));
@@ -770,7 +770,10 @@ try {
     menu: () => wavesMenuTest(base),
     storage: async () => { await storedAtOnceTest(base); await closedMidPictureTest(base); },
     touch: () => touchPictureTest(base),
-    disk: () => singleFileTests(),
+    disk: async () => {
+      await singleFileTests();
+      await reloadTest(`file://${siteDir}/offline`, ' (opened from disk)');
+    },
     offline: () => offlineTest(),
     failure: async () => { await failureTests(); await storageRefusedTest(); },
   };
