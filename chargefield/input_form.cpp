@@ -273,7 +273,12 @@ void run() {
     crt::gotoxy(kScanMessageColumn, kScanMessageRow);
     fieldParameters.probeSign = fieldParameters.probeSignChar == '+' ? 1 : -1;
     if (!quitRequested && toolbox::lastEditKey == toolbox::kKeyEsc) quitRequested = true;
-    if (toolbox::lastEditKey == toolbox::kKeyF10) showFieldPicture();
+    if (toolbox::lastEditKey == toolbox::kKeyF10) {
+      // Stored first, so that the parameters of the picture on screen are
+      // kept when the window is closed while it is drawn.
+      saveParameters();
+      showFieldPicture();
+    }
   }
 
   saveParameters();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "franckhertz/measurement.h"
 #include "toolbox/types.h"
@@ -21,16 +22,17 @@ constexpr char kKeyNewPass = ' ';
 constexpr char kKeyVoltageUp = '+';
 constexpr char kKeyVoltageDown = '-';
 constexpr char kKeyEdit = 'e';
+constexpr char kKeyCharacteristic = 'k';
 constexpr char kKeyHelp = 59;  // F1
 constexpr char kKeyQuit = 27;  // Esc
 
-// The help box text (message-box markup).
-toolbox::ShortString helpText();
+// The help box text (message-box markup); longer than a ShortString holds.
+std::string helpText();
 // The error box for a graphics result other than 0.
 toolbox::ShortString graphicsErrorText(int result);
 
 // Applies a key of the main loop to the settings; true when a new pass
-// follows. "-" lowers the voltage at most down to 0.
+// follows. "-" lowers a positive voltage by the step, also below 0.
 bool applyVoltageKey(char key, FranckHertzSettings& settings);
 
 // The whole program; ends through dos::halt.

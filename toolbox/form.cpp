@@ -136,6 +136,25 @@ void storeField(const FormField& field, bool ending) {
   textChanged = false;
 }
 
+// Whether the key that ended the edit stores the field.
+bool storesField(char key) {
+  return key == kKeyTab || key == kKeyEnter || key == kKeyDown || key == kKeyUp ||
+         contains(formEndKeys, key);
+}
+
+// A real field takes a decimal comma as the point (most German users type
+// one), so editText then shows the point. Returns false, after the
+// message, when the text is still no number: the field is then not
+// stored and the cursor stays in it, instead of a silent 0.
+bool acceptRealText() {
+  std::replace(editText.begin(), editText.end(), ',', '.');
+  Real48 value;
+  if (tryTextToReal(editText, value)) return true;
+  showMessage(cp(kNotANumberMessage));
+  stayOnField = true;
+  return false;
+}
+
 void callFieldHooks(const FormField& field) {
   if (field.fieldHook != nullptr) field.fieldHook();
   if (fieldHook != nullptr) fieldHook();
@@ -279,7 +298,10 @@ void runForm() {
 
     stayOnField = false;
     editText = trimBlanks(editText);
-    callCheckHooks(field);
+    // The program's checks are about numbers: they see no refused text.
+    const bool refused =
+        field.kind == FieldKind::kReal && storesField(lastEditKey) && !acceptRealText();
+    if (!refused) callCheckHooks(field);
 
     if (isNumber(field.kind)) {
       editText.erase(std::remove(editText.begin(), editText.end(), ' '), editText.end());
@@ -291,20 +313,21 @@ void runForm() {
       case kKeyTab:
       case kKeyEnter:
       case kKeyDown:
-        if (!field.readOnly) storeField(field, ending);
+        if (!field.readOnly && !refused) storeField(field, ending);
         if (!stayOnField) moveForward();
         break;
       case kKeyUp:
-        storeField(field, ending);
+        if (!refused) storeField(field, ending);
         if (!stayOnField) moveBack();
         break;
       default:
         break;
     }
     if (contains(formEndKeys, lastEditKey)) {
-      storeField(field, ending);
+      if (!refused) storeField(field, ending);
       ending = true;
     }
+    if (refused) textChanged = false;
   } while (!ending || stayOnField);
 
   list.disposeList();

@@ -114,6 +114,11 @@ void setCheckHook(Hook hook);
 // The form's field list (empty outside addField..runForm).
 FieldList& fieldList();
 
+// Shown when a real field holds no number; the field keeps its value and
+// the cursor stays in it. A decimal comma counts as the point.
+constexpr const char* kNotANumberMessage =
+    "Geben Sie hier nur eine Zahl ein, zum Beispiel 1.5 oder 1,5!";
+
 // Colours of the form.
 constexpr std::uint8_t kLabelAttr = 0x70;          // black on light grey
 constexpr std::uint8_t kValueAttr = 0x1F;          // white on blue

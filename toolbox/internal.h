@@ -14,5 +14,6 @@ void drawFrame(int left, int top, int right, int bottom);
 // Start-up of the units whose state lives in their own source file.
 void startScreenUnit();
 void startFormUnit();
+void startSettingsUnit();
 
 }  // namespace toolbox::internal

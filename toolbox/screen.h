@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "toolbox/types.h"
 
@@ -21,6 +22,9 @@ inline bool extendedKey = false;
 // upper-cased (for an extended key its scan code, with extendedKey set).
 // Lines of at most 75 characters and at most 20 lines stay on the screen.
 char showMessage(ShortString text);
+// The same box for a text longer than the 255 characters that showMessage
+// keeps (a help text of many short lines).
+char showLongMessage(std::string_view text);
 
 // Three times 1000 Hz for 50 ms and 600 Hz for 50 ms, then silence.
 void playAlarm();

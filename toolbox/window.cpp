@@ -246,7 +246,7 @@ void startUp() {
   // started with it (line editor, form, settings files).
   internal::startScreenUnit();
   internal::startFormUnit();
-  replacedFlag = false;
+  internal::startSettingsUnit();
 }
 
 }  // namespace toolbox

@@ -20,6 +20,8 @@ import zlib from 'node:zlib';
 
 import {chromium} from 'playwright-core';
 
+import {scalingTests} from './scaling.mjs';
+
 const benchmark = process.argv.includes('--benchmark');
 const [siteDir, nativeBuild] = process.argv.slice(2).filter((arg) => !arg.startsWith('--'))
     .map((arg) => path.resolve(arg));
@@ -776,6 +778,7 @@ try {
     },
     offline: () => offlineTest(),
     failure: async () => { await failureTests(); await storageRefusedTest(); },
+    scaling: () => scalingTests(base, {withPage, untilWaiting, press, report, runHeadless}),
   };
   const only = (process.env.SIM_WEB_TESTS || '').split(',').filter(Boolean);
   for (const [group, run] of Object.entries(groups)) {
