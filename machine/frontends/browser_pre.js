@@ -23,6 +23,7 @@
   var syncing = false;
   var syncAgain = false;
   var dirty = {};            // paths written since the last store
+  var removed = {};          // paths renamed away or deleted since then
   var storeQueued = false;
   var fullSyncWanted = false;
   sim.syncCount = 0;
@@ -53,19 +54,22 @@
     });
   }
 
-  // Puts the written files into the database in one transaction, without
-  // the round trips of a full reconciliation.
+  // Puts the written files into the database and takes the removed ones
+  // out, in one transaction, without the round trips of a full
+  // reconciliation.
   function storeDirtyFiles() {
     storeQueued = false;
     var paths = Object.keys(dirty);
+    var gone = Object.keys(removed);
     dirty = {};
+    removed = {};
     if (fullSyncWanted) {
       fullSyncWanted = false;
       syncToStorage();
       return;
     }
     var db = IDBFS.dbs[home];
-    if (!storageOk || !paths.length) return;
+    if (!storageOk || (!paths.length && !gone.length)) return;
     if (!db) {
       syncToStorage();
       return;
@@ -73,6 +77,7 @@
     try {
       var transaction = db.transaction([kStore], 'readwrite');
       var store = transaction.objectStore(kStore);
+      gone.forEach(function(path) { store.delete(path); });
       paths.forEach(function(path) {
         IDBFS.loadLocalEntry(path, function(error, entry) {
           if (!error) store.put(entry, path);
@@ -100,28 +105,51 @@
 
   function underHome(path) { return typeof path === 'string' && path.indexOf(home + '/') === 0; }
 
+  function written(path) {
+    if (!underHome(path)) return;
+    dirty[path] = true;
+    delete removed[path];
+    queueStore();
+  }
+  function gone(path) {
+    if (!underHome(path)) return;
+    removed[path] = true;
+    delete dirty[path];
+    queueStore();
+  }
+
   function watchWrites() {
     var write = FS.write;
     FS.write = function(stream) {
       var result = write.apply(this, arguments);
-      if (underHome(stream.path)) {
-        dirty[stream.path] = true;
-        queueStore();
-      }
+      written(stream.path);
       return result;
     };
     var close = FS.close;
     FS.close = function(stream) {
-      var written = (stream.flags & 3) !== 0;  // opened for writing (maybe truncated)
       var result = close.apply(this, arguments);
-      if (written && underHome(stream.path)) {
-        dirty[stream.path] = true;
-        queueStore();
-      }
+      if ((stream.flags & 3) !== 0) written(stream.path);  // opened for writing (maybe truncated)
       return result;
     };
-    // Renames, deletions and new directories need the full reconciliation.
-    ['rename', 'unlink', 'mkdir', 'rmdir'].forEach(function(name) {
+    // Files are replaced by writing a temporary file and renaming it.
+    var rename = FS.rename;
+    FS.rename = function(from, to) {
+      var oldPath = PATH_FS.resolve(from);
+      var newPath = PATH_FS.resolve(to);
+      var result = rename.apply(this, arguments);
+      gone(oldPath);
+      written(newPath);
+      return result;
+    };
+    var unlink = FS.unlink;
+    FS.unlink = function(path) {
+      var absolute = PATH_FS.resolve(path);
+      var result = unlink.apply(this, arguments);
+      gone(absolute);
+      return result;
+    };
+    // New and removed directories need the full reconciliation.
+    ['mkdir', 'rmdir'].forEach(function(name) {
       var original = FS[name];
       FS[name] = function() {
         var result = original.apply(this, arguments);
