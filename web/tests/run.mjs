@@ -651,7 +651,8 @@ async function closedMidPictureTest(base) {
       const session = await context.newCDPSession(page);
       await session.send('Emulation.setCPUThrottlingRate', {rate: 100});
       await page.keyboard.press('F10');
-      await pictureBegun;
+      await Promise.race([pictureBegun, new Promise((resolve, reject) => setTimeout(
+          () => reject(new Error('no frame of the picture within the step timeout')), kStepTimeoutMs))]);
       const drawing = await page.evaluate(() => !window.sim.waiting);
       await page.close();
       page = await openPage(context, url, errors);
