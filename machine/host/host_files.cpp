@@ -23,14 +23,7 @@ constexpr std::size_t kRandomNameLength = 8;
 constexpr mode_t kPermissionBits = 07777;
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kNewFileMode = 0666;  // before the umask, as for any new file
-
-// The umask without changing it (the programs are single-threaded where
-// they touch files).
-mode_t currentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
+constexpr mode_t kPrivateMode = 0600;  // a replacement until it has the old file's mode
 
 // A name for a temporary file beside `last`: "Wippo.ini.k3J9aQx2.tmp". The
 // random part only avoids collisions; safety comes from the exclusive
@@ -56,11 +49,12 @@ std::string temporaryName(const std::string& last) {
 // committed.
 class TemporaryFile {
  public:
-  // Sets error() to the errno when no name could be created.
-  TemporaryFile(const std::string& dir, const std::string& last) {
+  // Sets error() to the errno when no name could be created. The system
+  // applies the umask to mode, as for any new file.
+  TemporaryFile(const std::string& dir, const std::string& last, mode_t mode) {
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
       path_ = joinPath(dir, temporaryName(last));
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
       if (fd_ >= 0) return;
       error_ = errno;
       if (error_ != EEXIST) break;
@@ -246,14 +240,13 @@ int replaceFileContents(const std::string& path, std::string_view bytes) {
   }
 
   const SplitPath split = splitPath(*target);
-  TemporaryFile temporary(split.dir, split.last);
+  // A replacement starts private and takes the old file's mode before it
+  // is renamed; a new file gets the usual mode at once (the umask is not
+  // read back: not every C library keeps a real one).
+  TemporaryFile temporary(split.dir, split.last, replacing ? kPrivateMode : kNewFileMode);
   if (temporary.error() != 0) return temporary.error();
   if (const int error = temporary.writeAll(bytes); error != 0) return error;
-  if (replacing) {
-    takeOverOwnerAndMode(temporary.fd(), old);
-  } else {
-    ::fchmod(temporary.fd(), kNewFileMode & ~currentUmask());
-  }
+  if (replacing) takeOverOwnerAndMode(temporary.fd(), old);
   if (const int error = temporary.commit(*target); error != 0) return error;
   syncDirectoryOf(*target);
   return 0;
