@@ -40,7 +40,7 @@ void showHelp(const FranckHertzSettings& settings) {
 }
 
 void editSettings(FranckHertzSettings& settings) {
-  toolbox::editSettingsFile(toolbox::kFranckHertzEditorProfile, settings.editorPath);
+  toolbox::editSettingsFile(kEditorProfile, settings.editorPath);
   loadSettings(settings);
   openGraphics(settings);
 }

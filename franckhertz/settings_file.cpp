@@ -73,7 +73,7 @@ void writeSettingsFile(IniFile& file, FranckHertzSettings& s) {
             "Berechnungen mit den Versuchen übereinstimmen",
             file);
 
-  toolbox::ensureDriverDirectory(toolbox::kFranckHertzEditorProfile, s.driverDirectory, file);
+  toolbox::ensureDriverDirectory(kEditorProfile, s.driverDirectory, file);
   toolbox::iniWriteString(kKeyDriverDirectory, s.driverDirectory, file);
   toolbox::iniWriteComment(kKeyDriverDirectory, "Pfad zu den BGI-Dateien", file);
   toolbox::iniWriteString(kKeyEditor, "", file);
@@ -107,7 +107,7 @@ void loadSettings(FranckHertzSettings& s) {
 
   s.driverDirectory = toolbox::iniReadString(kKeyDriverDirectory, file);
   if (s.driverDirectory.empty()) {
-    toolbox::ensureDriverDirectory(toolbox::kFranckHertzEditorProfile, s.driverDirectory, file);
+    toolbox::ensureDriverDirectory(kEditorProfile, s.driverDirectory, file);
   }
 
   s.editorPath = toolbox::iniReadString(kKeyEditor, file);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "toolbox/settings.h"
 #include "waves/wave_model.h"
 
 namespace waves {
@@ -13,6 +14,14 @@ namespace waves {
 // started, with the lower-case name (file names ignore case on the system).
 inline constexpr const char* kSettingsFile = "Wogen.ini";
 inline constexpr const char* kSettingsFileLower = "wogen.ini";
+
+// How the program asks for its driver directory and starts the editor.
+inline constexpr toolbox::EditorProfile kEditorProfile{
+    "wogen.ini", "Wogen.ini",
+    "BGI-Pfad",  "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\) ",
+    "EDIT.COM",  "vielleicht liegt \"edit\" nicht im Pfad.;",
+    false,
+};
 
 constexpr std::uint16_t kDefaultPeriod = 10;
 constexpr std::uint16_t kDefaultSpacing = 15;

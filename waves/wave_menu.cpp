@@ -144,7 +144,7 @@ void runWaveMenu(WaveSettings& settings) {
         break;
       case toolbox::kKeyF9:
       case kAltE:
-        toolbox::editSettingsFile(toolbox::kWavesEditorProfile, settings.Editor);
+        toolbox::editSettingsFile(kEditorProfile, settings.Editor);
         loadWaveSettings(settings);
         break;
       case toolbox::kKeyF10:
@@ -162,7 +162,7 @@ void run() {
   toolbox::startUp();
   WaveSettings settings;
   loadWaveSettings(settings);
-  toolbox::checkDriverDirectory(toolbox::kWavesEditorProfile, settings.BGI_Pfad);
+  toolbox::checkDriverDirectory(kEditorProfile, settings.BGI_Pfad);
   pages = PagePair{};
   settings.sphericalWave = false;
   runWaveMenu(settings);
