@@ -43,9 +43,9 @@ constexpr char kTraceText[] = "F4/F3 Trace-Modus";
 constexpr char kPeriod1Text[] = "F1=1 Vektor       F5/F6 +/- P1 : ";
 constexpr char kPeriod2Text[] = "F2=2 Vektoren  F7/F8 +/- P2 : ";
 
-// F3 to F10 clear both pages before the erasing (steps 13 and 15).
+// F3 to F10 clear both pages before the erasing.
 bool clearsBeforeErasing(char key) { return key >= kKeyF3 && key <= kKeyF10; }
-// F1, F2, F3 and "s" clear both pages at the end of the frame (step 22).
+// F1, F2, F3 and "s" clear both pages at the end of the frame.
 bool clearsAtEnd(char key) {
   return key == kKeyF1 || key == kKeyF2 || key == kKeyF3 || key == kKeyReset;
 }
@@ -215,19 +215,16 @@ void VectorDisplay::actOnKey() {
   if (speed_ < kMinSpeed) speed_ = kMaxSpeed;
 }
 
-bool VectorDisplay::frame(FrameDelay delay) {
-  // 1. Fixed texts on the page that is active now.
-  drawFixedTexts();
-  // 2. and 3. Period change asked for in the last frame; common-period wrap.
+void VectorDisplay::advanceTimeStep() {
   applyPendingChange();
   wrapCommonPeriod();
-  // 4. and 5. Next time step, drawn on the hidden page.
   ++timeStep_;
   drawPage_ = 1 - drawPage_;
   erasePage_ = 1 - drawPage_;
   graph::setactivepage(drawPage_);
-  // 6. to 9. The picture of this time step.
-  const PointerTips tips = pointerTips(settings_, timeStep_);
+}
+
+void VectorDisplay::drawPicture(const PointerTips& tips) {
   drawAxis();
   drawSpeedText();
   graph::setcolor(kTraceHintColour);
@@ -248,19 +245,9 @@ bool VectorDisplay::frame(FrameDelay delay) {
     drawPointer(tips.sum);
     drawBar(tips.sum, kSumColour);
   }
-  // 10. and 11. Show it and hold it for the frame time.
-  graph::setvisualpage(drawPage_);
-  if (delay == FrameDelay::Wait) crt::delay(frameDelayMs(speed_));
-  // 12. Pause until a key comes.
-  pauseIfAsked();
-  // 13. to 15. Keys that change the picture clear both pages first.
-  if (clearsBeforeErasing(key_)) graph::cleardevice();
-  graph::setactivepage(erasePage_);
-  const PointerTips previous = pointerTips(settings_, timeStep_ - 1);
-  if (clearsBeforeErasing(key_)) graph::cleardevice();
-  // 16. Only the last key of those waiting counts.
-  readLastKey();
-  // 17. to 19. Clean the hidden page of the previous time step.
+}
+
+void VectorDisplay::erasePicture(const PointerTips& previous) {
   graph::setfillstyle(graph::SolidFill, kEraseColour);
   graph::bar(kBarLeft, 1, kBarRight, graph::kHeight);
   drawAxis();
@@ -271,7 +258,7 @@ bool VectorDisplay::frame(FrameDelay delay) {
   drawPeriodText(2);
   graph::setcolor(kEraseColour);
   drawPointer(previous.pointer2);
-  // 20. and 21. The previous sum goes on both pages, its trace dot stays on both.
+  // The previous sum goes on both pages, its trace dot stays on both.
   resultantTip_ = previous.sum;
   if (displayMode_ >= 3) {
     graph::setcolor(kEraseColour);
@@ -286,14 +273,35 @@ bool VectorDisplay::frame(FrameDelay delay) {
     graph::setactivepage(erasePage_);
     graph::putpixel(resultantTip_.x, resultantTip_.y, kTraceColour);
   }
-  // 22. Keys that start the picture afresh clear both pages; page 0 stays active.
-  if (clearsAtEnd(key_)) {
-    graph::setactivepage(1);
-    graph::cleardevice();
-    graph::setactivepage(0);
-    graph::cleardevice();
-  }
-  // 23.
+}
+
+void VectorDisplay::clearBothPages() {
+  graph::setactivepage(1);
+  graph::cleardevice();
+  graph::setactivepage(0);
+  graph::cleardevice();
+}
+
+bool VectorDisplay::frame(FrameDelay delay) {
+  // Fixed texts on the page that is active now, then the next time step
+  // (after a period change asked for in the last frame) on the hidden page.
+  drawFixedTexts();
+  advanceTimeStep();
+  drawPicture(pointerTips(settings_, timeStep_));
+  // Show it and hold it for the frame time; pause until a key comes.
+  graph::setvisualpage(drawPage_);
+  if (delay == FrameDelay::Wait) crt::delay(frameDelayMs(speed_));
+  pauseIfAsked();
+  // Keys that change the picture clear both pages first.
+  if (clearsBeforeErasing(key_)) graph::cleardevice();
+  graph::setactivepage(erasePage_);
+  if (clearsBeforeErasing(key_)) graph::cleardevice();
+  // Only the last key of those waiting counts.
+  readLastKey();
+  // Clean the hidden page of the previous time step.
+  erasePicture(pointerTips(settings_, timeStep_ - 1));
+  // Keys that start the picture afresh clear both pages; page 0 stays active.
+  if (clearsAtEnd(key_)) clearBothPages();
   actOnKey();
   return key_ != kKeyEsc;
 }

@@ -85,8 +85,12 @@ class VectorDisplay {
 
  private:
   void drawFixedTexts();
+  void advanceTimeStep();
   void applyPendingChange();
   void wrapCommonPeriod();
+  void drawPicture(const PointerTips& tips);
+  void erasePicture(const PointerTips& previous);
+  void clearBothPages();
   void drawSpeedText();
   void drawPeriodText(int which);
   void drawAxis();
