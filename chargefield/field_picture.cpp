@@ -321,6 +321,55 @@ void drawOverlays(const FieldParameters& p) {
   drawHorizontal(kScalePlusX - kMarkArm, kScalePlusX + kMarkArm, kScaleMinusY, kColourWhite);
 }
 
+namespace {
+
+// Acts on one key of the picture other than Enter and Esc.
+void handlePictureKey(char key, double scanMax) {
+  switch (key) {
+    case toolbox::kKeySpace:
+    case toolbox::kKeyTab:
+      toolbox::clickBeep();
+      fieldParameters.colourMode = nextColourMode(fieldParameters.colourMode);
+      buildPalette(false);
+      break;
+    case '0':
+    case '6':
+      fieldParameters.colourMode = kColourModeBios;
+      buildPalette(false);
+      break;
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+      fieldParameters.colourMode = static_cast<std::uint8_t>(key - '0');
+      buildPalette(false);
+      break;
+    case 'h':
+    case 'l':
+      if (fieldParameters.highResolution == (key == 'h')) {
+        toolbox::clickBeep();
+      } else {
+        fieldParameters.highResolution = key == 'h';
+        drawPictureAndSignal(scanMax);
+      }
+      break;
+    case 'p':
+      animatePalette();
+      break;
+    case '+':
+      buildPalette(false);
+      break;
+    case '-':
+      buildPalette(true);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 void showFieldPicture() {
   toolbox::pushAll();
   crt::write(kScanningText);
@@ -335,47 +384,7 @@ void showFieldPicture() {
   for (;;) {
     const char key = crt::readkey();
     if (key == toolbox::kKeyEnter || key == toolbox::kKeyEsc) break;
-    switch (key) {
-      case toolbox::kKeySpace:
-      case toolbox::kKeyTab:
-        toolbox::clickBeep();
-        fieldParameters.colourMode = nextColourMode(fieldParameters.colourMode);
-        buildPalette(false);
-        break;
-      case '0':
-      case '6':
-        fieldParameters.colourMode = kColourModeBios;
-        buildPalette(false);
-        break;
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-        fieldParameters.colourMode = static_cast<std::uint8_t>(key - '0');
-        buildPalette(false);
-        break;
-      case 'h':
-      case 'l':
-        if (fieldParameters.highResolution == (key == 'h')) {
-          toolbox::clickBeep();
-        } else {
-          fieldParameters.highResolution = key == 'h';
-          drawPictureAndSignal(scanMax);
-        }
-        break;
-      case 'p':
-        animatePalette();
-        break;
-      case '+':
-        buildPalette(false);
-        break;
-      case '-':
-        buildPalette(true);
-        break;
-      default:
-        break;
-    }
+    handlePictureKey(key, scanMax);
   }
   toolbox::flushKeyboard();
   crt::textmode(crt::kTextModeColour80);

@@ -41,6 +41,44 @@ bool removeWord(ShortString& text, std::string_view word) {
   return true;
 }
 
+// The length of the longest line between the semicolons (the whole text's
+// length when every line is empty).
+std::size_t longestLineLength(const ShortString& text) {
+  std::size_t maxLength = 0;
+  std::size_t lineLength = 0;
+  for (char c : text) {
+    if (c == ';') {
+      lineLength = 0;
+    } else {
+      maxLength = std::max(maxLength, ++lineLength);
+    }
+  }
+  return maxLength == 0 ? text.size() : maxLength;
+}
+
+// Writes the lines between the semicolons one below the other from
+// (column, row); centred within centreWidth cells unless that is 0.
+void writeMessageLines(const ShortString& text, std::uint8_t column, std::uint8_t row,
+                       std::uint8_t centreWidth) {
+  std::uint8_t lineNumber = 0;
+  ShortString line;
+  auto writeLine = [&] {
+    crt::gotoxy(column, static_cast<std::uint8_t>(row + lineNumber));
+    if (centreWidth != 0) crt::write(ShortString((centreWidth - line.size()) / 2, ' '));
+    crt::write(line);
+    line.clear();
+    ++lineNumber;
+  };
+  for (char c : text) {
+    if (c == ';') {
+      writeLine();
+    } else {
+      line.push_back(c);
+    }
+  }
+  writeLine();
+}
+
 }  // namespace
 
 namespace internal {
@@ -92,19 +130,8 @@ char showMessage(ShortString text) {
   const bool quiet = removeWord(text, kQuiet);
   text = trimBlanks(text);
 
-  // Measure: lines between the semicolons.
   const auto semicolons = static_cast<std::uint8_t>(std::count(text.begin(), text.end(), ';'));
-  std::size_t maxLength = 0;
-  std::size_t lineLength = 0;
-  for (char c : text) {
-    if (c == ';') {
-      lineLength = 0;
-    } else {
-      maxLength = std::max(maxLength, ++lineLength);
-    }
-  }
-  if (maxLength == 0) maxLength = text.size();
-  const auto maxLen = static_cast<std::uint8_t>(maxLength);
+  const auto maxLen = static_cast<std::uint8_t>(longestLineLength(text));
 
   // The box, in the 8-bit arithmetic of the screen coordinates.
   const std::uint8_t left = static_cast<std::uint8_t>(38 - maxLen / 2);
@@ -117,24 +144,8 @@ char showMessage(ShortString text) {
   internal::drawFrame(left, top, right, bottom);
   if (!quiet) playAlarm();
 
-  std::uint8_t lineNumber = 0;
-  ShortString line;
-  auto writeLine = [&] {
-    crt::gotoxy(static_cast<std::uint8_t>(left + 2),
-                static_cast<std::uint8_t>(top + 1 + lineNumber));
-    if (centered) crt::write(ShortString((maxLen - line.size()) / 2, ' '));
-    crt::write(line);
-    line.clear();
-    ++lineNumber;
-  };
-  for (char c : text) {
-    if (c == ';') {
-      writeLine();
-    } else {
-      line.push_back(c);
-    }
-  }
-  writeLine();
+  writeMessageLines(text, static_cast<std::uint8_t>(left + 2), static_cast<std::uint8_t>(top + 1),
+                    centered ? maxLen : 0);
 
   crt::waitForKey();
   char result = 0;
