@@ -6,7 +6,9 @@
 
 #include "chargefield/colour_modes.h"
 #include "chargefield/vga_screen.h"
+#include "machine/colours.h"
 #include "machine/crt.h"
+#include "machine/key_codes.h"
 #include "toolbox/window.h"
 
 namespace chargefield {
@@ -200,7 +202,7 @@ void animatePalette() {
   while (!stop) {
     rotatePalette();
     crt::delay(kAnimationStep_ms);
-    stop = crt::keypressed() && crt::readkey() == toolbox::kKeyEsc;
+    stop = crt::keypressed() && crt::readkey() == machine::kKeyEsc;
   }
 }
 
@@ -326,8 +328,8 @@ namespace {
 // Acts on one key of the picture other than Enter and Esc.
 void handlePictureKey(char key, double scanMax) {
   switch (key) {
-    case toolbox::kKeySpace:
-    case toolbox::kKeyTab:
+    case machine::kKeySpace:
+    case machine::kKeyTab:
       toolbox::clickBeep();
       fieldParameters.colourMode = nextColourMode(fieldParameters.colourMode);
       buildPalette(false);
@@ -383,7 +385,7 @@ void showFieldPicture() {
 
   for (;;) {
     const char key = crt::readkey();
-    if (key == toolbox::kKeyEnter || key == toolbox::kKeyEsc) break;
+    if (key == machine::kKeyEnter || key == machine::kKeyEsc) break;
     handlePictureKey(key, scanMax);
   }
   toolbox::flushKeyboard();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chargefield/field_parameters.h"
+#include "machine/colours.h"
 
 namespace chargefield {
 
@@ -14,9 +15,9 @@ namespace chargefield {
 constexpr std::int32_t kInsideDistanceSquared = 42;
 
 // The picture's palette indices besides the value ranges.
-constexpr std::uint8_t kColourBlack = 0;
-constexpr std::uint8_t kColourGrid = 8;
-constexpr std::uint8_t kColourWhite = 15;
+constexpr std::uint8_t kColourBlack = machine::kBlack;
+constexpr std::uint8_t kColourGrid = machine::kDarkGray;
+constexpr std::uint8_t kColourWhite = machine::kWhite;
 
 // (x - cx)^2 + (y - cy)^2 in 32-bit integer arithmetic (wrapping like the
 // 32-bit registers it was designed for).

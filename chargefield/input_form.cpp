@@ -7,8 +7,10 @@
 #include "chargefield/field_parameters.h"
 #include "chargefield/field_picture.h"
 #include "chargefield/parameter_file.h"
+#include "machine/colours.h"
 #include "machine/crt.h"
 #include "machine/dos.h"
+#include "machine/key_codes.h"
 #include "toolbox/toolbox.h"
 
 namespace chargefield {
@@ -35,8 +37,8 @@ constexpr int kHintRow = 14;
 constexpr int kHintWidth = 12;
 constexpr int kScanMessageColumn = 20;
 constexpr int kScanMessageRow = 16;
-constexpr int kBlinkingRed = 132;
-constexpr int kBlinkingLightGrey = 135;
+constexpr int kBlinkingRed = machine::kRed + machine::kBlink;
+constexpr int kBlinkingLightGrey = machine::kLightGray + machine::kBlink;
 constexpr std::uint8_t kHighestColourMode = 5;
 
 struct Range {
@@ -157,7 +159,7 @@ void drawStartScreen() {
   crt::textcolor(kBlinkingRed);
   crt::write("Physik-Simulationen");
   crt::gotoxy(55, 10);
-  crt::textcolor(toolbox::kBlack);
+  crt::textcolor(machine::kBlack);
   crt::write("MIT-Lizenz, 2026");
   crt::gotoxy(55, 13);
   crt::write("Eingabebereich:");
@@ -187,14 +189,14 @@ void takeFormPositions() {
 }
 
 [[noreturn]] void sayGoodbye() {
-  crt::textbackground(toolbox::kBlack);
+  crt::textbackground(machine::kBlack);
   crt::clrscr();
-  crt::textcolor(toolbox::kWhite);
+  crt::textcolor(machine::kWhite);
   crt::writeln();
   crt::write("Ein Programm der ");
   crt::textcolor(kBlinkingRed);
   crt::write("Physik-Simulationen");
-  crt::textcolor(toolbox::kWhite);
+  crt::textcolor(machine::kWhite);
   crt::writeln(" (MIT-Lizenz)");
   crt::writeln("                              .......bis zum nächsten Mal in diesem Programm"_cp);
   crt::textcolor(kBlinkingLightGrey);
@@ -205,14 +207,14 @@ void takeFormPositions() {
 
 void showFieldHint() {
   crt::gotoxy(kHintColumn, kHintRow);
-  crt::textbackground(toolbox::kLightGray);
+  crt::textbackground(machine::kLightGray);
   crt::write(toolbox::repeatChar(kHintWidth, ' '));
   crt::gotoxy(kHintColumn, kHintRow);
-  crt::textcolor(toolbox::kBlack);
+  crt::textcolor(machine::kBlack);
   crt::write(hintText(toolbox::currentField));
 
-  if (toolbox::lastEditKey == toolbox::kKeyF1) showHelp(toolbox::currentField);
-  if (toolbox::lastEditKey == toolbox::kKeyF6) showInformation();
+  if (toolbox::lastEditKey == machine::kKeyF1) showHelp(toolbox::currentField);
+  if (toolbox::lastEditKey == machine::kKeyF6) showInformation();
 }
 
 void checkField() {
@@ -262,8 +264,8 @@ void run() {
 
   while (!quitRequested) {
     toolbox::showKeyBar({"Hilfe", "", "", "", "", "Info", "", "", "", "Bild"});
-    toolbox::formEndKeys = toolbox::keySet({toolbox::kKeyEsc, toolbox::kKeyF10});
-    toolbox::formHookKeys = toolbox::keyRange(toolbox::kKeyF1, toolbox::kKeyF9);
+    toolbox::formEndKeys = toolbox::keySet({machine::kKeyEsc, machine::kKeyF10});
+    toolbox::formHookKeys = toolbox::keyRange(machine::kKeyF1, machine::kKeyF9);
     toolbox::setFieldHook(showFieldHint);
     toolbox::setCheckHook(checkField);
     addFormFields();
@@ -272,8 +274,8 @@ void run() {
 
     crt::gotoxy(kScanMessageColumn, kScanMessageRow);
     fieldParameters.probeSign = fieldParameters.probeSignChar == '+' ? 1 : -1;
-    if (!quitRequested && toolbox::lastEditKey == toolbox::kKeyEsc) quitRequested = true;
-    if (toolbox::lastEditKey == toolbox::kKeyF10) showFieldPicture();
+    if (!quitRequested && toolbox::lastEditKey == machine::kKeyEsc) quitRequested = true;
+    if (toolbox::lastEditKey == machine::kKeyF10) showFieldPicture();
   }
 
   saveParameters();

@@ -2,9 +2,11 @@
 
 #include "franckhertz/settings_file.h"
 #include "franckhertz/sine_table.h"
+#include "machine/colours.h"
 #include "machine/crt.h"
 #include "machine/dos.h"
 #include "machine/graph.h"
+#include "machine/key_codes.h"
 #include "toolbox/toolbox.h"
 
 namespace franckhertz {
@@ -18,7 +20,7 @@ using toolbox::ShortString;
 constexpr const char* kFarewellCreditStart = "   Franck-Hertz-Versuch aus den ";
 constexpr const char* kFarewellCreditName = "Physik-Simulationen";
 constexpr const char* kFarewellCreditEnd = " (MIT-Lizenz)";
-constexpr int kBlinkingRed = toolbox::kRed + 128;
+constexpr int kBlinkingRed = machine::kRed + machine::kBlink;
 
 // Opens the 640 x 350 graphics screen with the driver from the driver
 // directory; on failure shows the error box and ends the program.
@@ -47,17 +49,17 @@ void editSettings(FranckHertzSettings& settings) {
 
 [[noreturn]] void sayGoodbye() {
   graph::closegraph();
-  crt::textbackground(toolbox::kBlack);
+  crt::textbackground(machine::kBlack);
   crt::clrscr();
-  crt::textcolor(toolbox::kWhite);
+  crt::textcolor(machine::kWhite);
   crt::writeln();
   crt::write(kFarewellCreditStart);
   crt::textcolor(kBlinkingRed);
   crt::write(kFarewellCreditName);
-  crt::textcolor(toolbox::kWhite);
+  crt::textcolor(machine::kWhite);
   crt::writeln(kFarewellCreditEnd);
   crt::writeln(cp("                              .......bis zum nächsten Mal in diesem Programm"));
-  crt::textcolor(toolbox::kLightGray);
+  crt::textcolor(machine::kLightGray);
   dos::halt(0);
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "franckhertz/measurement.h"
+#include "machine/key_codes.h"
 #include "toolbox/types.h"
 
 namespace franckhertz {
@@ -21,8 +22,8 @@ constexpr char kKeyNewPass = ' ';
 constexpr char kKeyVoltageUp = '+';
 constexpr char kKeyVoltageDown = '-';
 constexpr char kKeyEdit = 'e';
-constexpr char kKeyHelp = 59;  // F1
-constexpr char kKeyQuit = 27;  // Esc
+constexpr char kKeyHelp = machine::kKeyF1;
+constexpr char kKeyQuit = machine::kKeyEsc;
 
 // The help box text (message-box markup).
 toolbox::ShortString helpText();

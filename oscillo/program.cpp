@@ -4,6 +4,7 @@
 
 #include "machine/dos.h"
 #include "machine/graph.h"
+#include "machine/key_codes.h"
 #include "toolbox/toolbox.h"
 
 namespace oscillo {
@@ -107,7 +108,7 @@ bool runEntryForm() {
   toolbox::runForm();
   // The settings are saved however the form was left.
   saveOscillationSettings();
-  return toolbox::lastEditKey != toolbox::kKeyEsc && !gQuit;
+  return toolbox::lastEditKey != machine::kKeyEsc && !gQuit;
 }
 
 }  // namespace

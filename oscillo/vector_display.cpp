@@ -4,27 +4,18 @@
 #include <numbers>
 #include <string>
 
+#include "machine/colours.h"
 #include "machine/crt.h"
 #include "machine/dos.h"
 #include "machine/graph.h"
+#include "machine/key_codes.h"
 #include "toolbox/conversion.h"
 
 namespace oscillo {
 
 namespace {
 
-using toolbox::kKeyAltX;
-using toolbox::kKeyEsc;
-using toolbox::kKeyF1;
-using toolbox::kKeyF10;
-using toolbox::kKeyF2;
-using toolbox::kKeyF3;
-using toolbox::kKeyF4;
-using toolbox::kKeyF5;
-using toolbox::kKeyF6;
-using toolbox::kKeyF7;
-using toolbox::kKeyF8;
-using toolbox::kKeyF9;
+using namespace machine::key_codes;
 constexpr char kKeyPause = 'p';
 constexpr char kKeyReset = 's';
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "machine/colours.h"
 #include "toolbox/types.h"
 
 namespace oscillo {
@@ -31,14 +32,14 @@ constexpr PixelPoint kCentre{360, 175};
 constexpr int kBarLeft = 145;
 constexpr int kBarRight = 155;
 constexpr int kBarHalfHeight = 5;
-constexpr int kAxisColour = 8;
-constexpr int kPointer1Colour = 3;
-constexpr int kPointer2Colour = 14;
-constexpr int kSumColour = 13;
-constexpr int kTraceColour = 2;
-constexpr int kEraseColour = 0;
-constexpr int kTextColour = 15;
-constexpr int kTraceHintColour = 10;
+constexpr int kAxisColour = machine::kDarkGray;
+constexpr int kPointer1Colour = machine::kCyan;
+constexpr int kPointer2Colour = machine::kYellow;
+constexpr int kSumColour = machine::kLightMagenta;
+constexpr int kTraceColour = machine::kGreen;
+constexpr int kEraseColour = machine::kBlack;
+constexpr int kTextColour = machine::kWhite;
+constexpr int kTraceHintColour = machine::kLightGreen;
 
 // Rounds to the nearest integer, halves away from zero.
 long roundHalfAway(double x);

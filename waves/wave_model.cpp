@@ -4,6 +4,7 @@
 
 #include "machine/crt.h"
 #include "machine/graph.h"
+#include "machine/key_codes.h"
 
 namespace waves {
 
@@ -38,7 +39,7 @@ void stepUntilEsc(const std::function<void()>& step) {
     step();
     const char key = waitForStepKey();
     pages.swap();
-    if (key == kEscKey) break;
+    if (key == machine::kKeyEsc) break;
   }
   graph::closegraph();
   crt::textmode(crt::kTextModeColour80);

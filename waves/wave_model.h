@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "machine/colours.h"
+#include "machine/graph.h"
+
 namespace waves {
 
 // The program's parameters (one instance for the whole run). The first
@@ -39,14 +42,13 @@ extern PagePair pages;
 // The particle row of every picture: particles 1 to 60 (index 0 unused).
 constexpr int kParticleCount = 60;
 
-constexpr int kScreenWidth = 640;
-constexpr int kWhite = 15;
-constexpr int kYellow = 14;
-constexpr int kBlack = 0;
-constexpr char kEscKey = 27;
+constexpr int kScreenWidth = graph::kWidth;
+using machine::kBlack;
+using machine::kWhite;
+using machine::kYellow;
 
 // The stroked script font the pictures write their texts in.
-constexpr int kTextFont = 7;
+constexpr int kTextFont = graph::TriplexScrFont;
 constexpr int kTextSize = 2;
 
 // Rounds to the nearest integer, halves away from zero. A product that is

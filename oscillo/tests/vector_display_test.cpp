@@ -12,13 +12,12 @@
 
 #include "machine/crt.h"
 #include "machine/graph.h"
+#include "machine/key_codes.h"
 #include "machine/machine.h"
 #include "toolbox/types.h"
 
 namespace oscillo {
 namespace {
-
-constexpr std::uint8_t kScanF1 = 59;
 
 struct Tip {
   int x;
@@ -98,7 +97,7 @@ class VectorDisplayTest : public ::testing::Test {
     d.frame(FrameDelay::Skip);
   }
   static void fKeyFrame(VectorDisplay& d, int n) {
-    machine::pushExtendedKey(static_cast<std::uint8_t>(kScanF1 + n - 1));
+    machine::pushExtendedKey(static_cast<std::uint8_t>(machine::kKeyF1 + n - 1));
     d.frame(FrameDelay::Skip);
   }
 
