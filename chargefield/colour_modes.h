@@ -11,6 +11,10 @@ namespace chargefield {
 
 constexpr std::uint8_t kColourModeBios = 0;
 constexpr std::uint8_t kColourModeBands = 1;
+constexpr std::uint8_t kColourModeRedBlue = 2;
+constexpr std::uint8_t kColourModeWarmGreen = 3;
+constexpr std::uint8_t kColourModeRising = 4;
+constexpr std::uint8_t kColourModeBiosPairs = 5;
 constexpr std::uint8_t kColourModeAnimation = 6;
 
 // The first entries of the two value ranges in normal order.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "chargefield/colour_modes.h"
 #include "chargefield/field_parameters.h"
 #include "chargefield/field_picture.h"
 #include "chargefield/parameter_file.h"
@@ -39,7 +40,7 @@ constexpr int kScanMessageColumn = 20;
 constexpr int kScanMessageRow = 16;
 constexpr int kBlinkingRed = machine::kRed + machine::kBlink;
 constexpr int kBlinkingLightGrey = machine::kLightGray + machine::kBlink;
-constexpr std::uint8_t kHighestColourMode = 5;
+constexpr std::uint8_t kHighestColourMode = kColourModeBiosPairs;
 
 struct Range {
   std::int32_t low;

@@ -68,7 +68,7 @@ unsigned frameDelayMs(int speed) { return static_cast<unsigned>(1002 - 10 * spee
 
 void VectorDisplay::start() {
   timeStep_ = 0;
-  displayMode_ = 1;
+  displayMode_ = kOnePointer;
   speed_ = kStartSpeed;
   drawPage_ = 1;
   erasePage_ = 0;
@@ -94,23 +94,23 @@ void VectorDisplay::drawFixedTexts() {
 
 void VectorDisplay::applyPendingChange() {
   switch (pendingChange_) {
-    case 1:
+    case kPeriod1Up:
       settings_.Periode1 += kPeriodStep;
       break;
-    case 2:
+    case kPeriod1Down:
       settings_.Periode1 -= kPeriodStep;
       break;
-    case 3:
+    case kPeriod2Up:
       settings_.Periode2 += kPeriodStep;
       break;
-    case 4:
+    case kPeriod2Down:
       settings_.Periode2 -= kPeriodStep;
       break;
     default:
       return;
   }
   timeStep_ = 0;
-  pendingChange_ = 0;
+  pendingChange_ = kNoChange;
 }
 
 void VectorDisplay::wrapCommonPeriod() {
@@ -164,28 +164,28 @@ void VectorDisplay::readLastKey() {
 void VectorDisplay::actOnKey() {
   switch (key_) {
     case kKeyF1:
-      displayMode_ = 1;
+      displayMode_ = kOnePointer;
       break;
     case kKeyF2:
-      displayMode_ = 2;
+      displayMode_ = kTwoPointers;
       break;
     case kKeyF3:
-      displayMode_ = 3;
+      displayMode_ = kWithSum;
       break;
     case kKeyF4:
-      displayMode_ = 4;
+      displayMode_ = kWithTrace;
       break;
     case kKeyF5:
-      pendingChange_ = 1;
+      pendingChange_ = kPeriod1Up;
       break;
     case kKeyF6:
-      pendingChange_ = 2;
+      pendingChange_ = kPeriod1Down;
       break;
     case kKeyF7:
-      pendingChange_ = 3;
+      pendingChange_ = kPeriod2Up;
       break;
     case kKeyF8:
-      pendingChange_ = 4;
+      pendingChange_ = kPeriod2Down;
       break;
     case kKeyF9:
       ++speed_;
@@ -225,14 +225,14 @@ void VectorDisplay::drawPicture(const PointerTips& tips) {
   drawPointer(tips.pointer1);
   drawBar(tips.pointer1, kPointer1Colour);
   drawPeriodText(2);
-  if (displayMode_ >= 2) {
+  if (displayMode_ >= kTwoPointers) {
     drawPointer(tips.pointer2);
     drawBar(tips.pointer2, kPointer2Colour);
   }
   graph::setcolor(kSumColour);
   graph::setfillstyle(graph::SolidFill, kSumColour);
   resultantTip_ = tips.sum;
-  if (displayMode_ >= 3) {
+  if (displayMode_ >= kWithSum) {
     drawPointer(tips.sum);
     drawBar(tips.sum, kSumColour);
   }
@@ -251,14 +251,14 @@ void VectorDisplay::erasePicture(const PointerTips& previous) {
   drawPointer(previous.pointer2);
   // The previous sum goes on both pages, its trace dot stays on both.
   resultantTip_ = previous.sum;
-  if (displayMode_ >= 3) {
+  if (displayMode_ >= kWithSum) {
     graph::setcolor(kEraseColour);
     graph::setactivepage(drawPage_);
     drawPointer(previous.sum);
     graph::setactivepage(erasePage_);
     drawPointer(previous.sum);
   }
-  if (displayMode_ == 4) {
+  if (displayMode_ == kWithTrace) {
     graph::setactivepage(drawPage_);
     graph::putpixel(resultantTip_.x, resultantTip_.y, kTraceColour);
     graph::setactivepage(erasePage_);

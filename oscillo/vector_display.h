@@ -59,6 +59,23 @@ unsigned frameDelayMs(int speed);
 
 enum class FrameDelay { Wait, Skip };
 
+// What the display shows (F1 to F4); each mode adds to the one before.
+enum DisplayMode : int {
+  kOnePointer = 1,   // pointer 1 and its bar
+  kTwoPointers = 2,  // and pointer 2 with its bar
+  kWithSum = 3,      // and their sum with its bar
+  kWithTrace = 4,    // and the trace of the sum's tip
+};
+
+// A period change asked for with F5 to F8, made at the next frame.
+enum PeriodChange : int {
+  kNoChange = 0,
+  kPeriod1Up = 1,
+  kPeriod1Down = 2,
+  kPeriod2Up = 3,
+  kPeriod2Down = 4,
+};
+
 // The running display. One object per entry into the display; frame()
 // runs one time step, so tests and benchmarks can drive the frames one by
 // one.
@@ -103,9 +120,9 @@ class VectorDisplay {
 
   OscillationSettings& settings_;
   std::int32_t timeStep_ = 0;
-  int displayMode_ = 1;
+  DisplayMode displayMode_ = kOnePointer;
   std::uint8_t speed_ = 98;
-  int pendingChange_ = 0;
+  PeriodChange pendingChange_ = kNoChange;
   int drawPage_ = 1;  // swapped before the first frame draws, so that one draws on page 0
   int erasePage_ = 0;
   char key_ = ' ';
