@@ -61,8 +61,6 @@ struct PositionFields {
 };
 PositionFields positionFields{};
 
-std::int16_t low16(std::int32_t position) { return static_cast<std::int16_t>(position); }
-
 std::int32_t withLow16(std::int32_t position, std::int16_t low) {
   return static_cast<std::int32_t>((static_cast<std::uint32_t>(position) & 0xFFFF0000u) |
                                    static_cast<std::uint16_t>(low));
@@ -168,7 +166,8 @@ void drawStartScreen() {
 
 void addFormFields() {
   FieldParameters& p = fieldParameters;
-  positionFields = {low16(p.sphere1X), low16(p.sphere1Y), low16(p.sphere2X), low16(p.sphere2Y)};
+  positionFields = {toolbox::lowInt16(p.sphere1X), toolbox::lowInt16(p.sphere1Y),
+                    toolbox::lowInt16(p.sphere2X), toolbox::lowInt16(p.sphere2Y)};
   toolbox::addField(7, 8, "Kugel1, X-Pos: "_cp, positionFields.sphere1X, 3);
   toolbox::addField(25, 8, ", Y-Pos: "_cp, positionFields.sphere1Y, 3);
   toolbox::addField(7, 9, "Ladung von Kugel1: "_cp, p.charge1, 4);
@@ -187,21 +186,6 @@ void takeFormPositions() {
   p.sphere1Y = withLow16(p.sphere1Y, positionFields.sphere1Y);
   p.sphere2X = withLow16(p.sphere2X, positionFields.sphere2X);
   p.sphere2Y = withLow16(p.sphere2Y, positionFields.sphere2Y);
-}
-
-[[noreturn]] void sayGoodbye() {
-  crt::textbackground(machine::kBlack);
-  crt::clrscr();
-  crt::textcolor(machine::kWhite);
-  crt::writeln();
-  crt::write("Ein Programm der ");
-  crt::textcolor(kBlinkingRed);
-  crt::write("Physik-Simulationen");
-  crt::textcolor(machine::kWhite);
-  crt::writeln(" (MIT-Lizenz)");
-  crt::writeln("                              .......bis zum nächsten Mal in diesem Programm"_cp);
-  crt::textcolor(kBlinkingLightGrey);
-  dos::halt(0);
 }
 
 }  // namespace
@@ -280,7 +264,7 @@ void run() {
   }
 
   saveParameters();
-  sayGoodbye();
+  toolbox::sayGoodbye("Ein Programm der ", kBlinkingLightGrey);
 }
 
 }  // namespace chargefield

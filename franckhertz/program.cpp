@@ -16,11 +16,8 @@ namespace {
 using toolbox::cp;
 using toolbox::ShortString;
 
-// The farewell screen's credit line: white, red blinking, white.
+// The farewell screen's credit line starts with the program's name.
 constexpr const char* kFarewellCreditStart = "   Franck-Hertz-Versuch aus den ";
-constexpr const char* kFarewellCreditName = "Physik-Simulationen";
-constexpr const char* kFarewellCreditEnd = " (MIT-Lizenz)";
-constexpr int kBlinkingRed = machine::kRed + machine::kBlink;
 
 // Opens the 640 x 350 graphics screen with the driver from the driver
 // directory; on failure shows the error box and ends the program.
@@ -49,18 +46,7 @@ void editSettings(FranckHertzSettings& settings) {
 
 [[noreturn]] void sayGoodbye() {
   graph::closegraph();
-  crt::textbackground(machine::kBlack);
-  crt::clrscr();
-  crt::textcolor(machine::kWhite);
-  crt::writeln();
-  crt::write(kFarewellCreditStart);
-  crt::textcolor(kBlinkingRed);
-  crt::write(kFarewellCreditName);
-  crt::textcolor(machine::kWhite);
-  crt::writeln(kFarewellCreditEnd);
-  crt::writeln(cp("                              .......bis zum nächsten Mal in diesem Programm"));
-  crt::textcolor(machine::kLightGray);
-  dos::halt(0);
+  toolbox::sayGoodbye(kFarewellCreditStart, machine::kLightGray);
 }
 
 }  // namespace

@@ -42,9 +42,6 @@ void writeInteger(const ShortString& key, std::int32_t value, std::string_view c
   toolbox::iniWriteComment(key, cp(comment), file);
 }
 
-// The low 16 bits of an integer read, as the 16-bit settings keep them.
-std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(value); }
-
 }  // namespace
 
 void writeSettingsFile(IniFile& file, FranckHertzSettings& s) {
@@ -94,14 +91,14 @@ void loadSettings(FranckHertzSettings& s) {
   s.Delta_T = toolbox::iniReadReal(kKeyDeltaT, file);
   if (s.Delta_T < kMinDeltaT) s.Delta_T = kMinDeltaT;
 
-  s.Gas_Dichte = low16(toolbox::iniReadInteger(kKeyGasDichte, file));
+  s.Gas_Dichte = toolbox::lowUint16(toolbox::iniReadInteger(kKeyGasDichte, file));
   s.d = toolbox::iniReadReal(kKeyD, file);
   s.Anpass_Faktor = toolbox::iniReadReal(kKeyAnpassFaktor, file);
 
-  s.Elektonen_Zahl = low16(toolbox::iniReadInteger(kKeyElektronenZahl, file));
+  s.Elektonen_Zahl = toolbox::lowUint16(toolbox::iniReadInteger(kKeyElektronenZahl, file));
   if (s.Elektonen_Zahl > kMaxElectrons) s.Elektonen_Zahl = kMaxElectrons;
 
-  s.Winkel_Abweichung = low16(toolbox::iniReadInteger(kKeyWinkel, file));
+  s.Winkel_Abweichung = toolbox::lowUint16(toolbox::iniReadInteger(kKeyWinkel, file));
   s.Gegen_Spannung = toolbox::iniReadReal(kKeyGegenSpannung, file);
   s.Schrittweite_für_Spannung = toolbox::iniReadReal(kKeySchrittweite, file);
 

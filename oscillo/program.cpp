@@ -86,9 +86,6 @@ void createSettingsFile() {
   toolbox::iniWriteString(kKeyEditor, gSettings.Editor, file);
 }
 
-// Keeps the low 16 bits, as the settings hold 16-bit values.
-std::int16_t low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
-
 // One pass through the form, then the settings are saved. Returns false
 // when the user left it to end the program (Esc, or "j" in "Beenden ?").
 bool runEntryForm() {
@@ -123,9 +120,9 @@ void loadOscillationSettings() {
   toolbox::IniFile& file = settingsFile();
   gSettings.Periode1 = toolbox::iniReadReal(kKeyPeriode1, file);
   gSettings.Periode2 = toolbox::iniReadReal(kKeyPeriode2, file);
-  gSettings.Amplitude1 = low16(toolbox::iniReadInteger(kKeyAmplitude1, file));
-  gSettings.Amplitude2 = low16(toolbox::iniReadInteger(kKeyAmplitude2, file));
-  gSettings.Differenz_zw_den_Pendeln = low16(toolbox::iniReadInteger(kKeyPhase, file));
+  gSettings.Amplitude1 = toolbox::lowInt16(toolbox::iniReadInteger(kKeyAmplitude1, file));
+  gSettings.Amplitude2 = toolbox::lowInt16(toolbox::iniReadInteger(kKeyAmplitude2, file));
+  gSettings.Differenz_zw_den_Pendeln = toolbox::lowInt16(toolbox::iniReadInteger(kKeyPhase, file));
   gSettings.Editor = toolbox::iniReadString(kKeyEditor, file);
 }
 

@@ -234,6 +234,21 @@ void fatalError(const ShortString& message, std::uint8_t code) {
   dos::halt(code);
 }
 
+void sayGoodbye(const ShortString& creditStart, int colourAfter) {
+  crt::textbackground(kBlack);
+  crt::clrscr();
+  crt::textcolor(kWhite);
+  crt::writeln();
+  crt::write(creditStart);
+  crt::textcolor(kRed + kBlink);
+  crt::write("Physik-Simulationen");
+  crt::textcolor(kWhite);
+  crt::writeln(" (MIT-Lizenz)");
+  crt::writeln(cp("                              .......bis zum nächsten Mal in diesem Programm"));
+  crt::textcolor(colourAfter);
+  dos::halt(0);
+}
+
 // --- Start-up ------------------------------------------------------------------------------
 
 void startUp() {

@@ -78,4 +78,10 @@ int colourStackDepth();
 // program with exit code `code`.
 [[noreturn]] void fatalError(const ShortString& message, std::uint8_t code);
 
+// The farewell screen, then the end of the program with exit code 0: on
+// black, an empty line, creditStart in white, "Physik-Simulationen" in
+// blinking red, " (MIT-Lizenz)" in white, the parting line, and last the
+// colour colourAfter for whatever writes to the console next.
+[[noreturn]] void sayGoodbye(const ShortString& creditStart, int colourAfter);
+
 }  // namespace toolbox
