@@ -60,21 +60,12 @@ unsigned frameDelayMs(int speed);
 enum class FrameDelay { Wait, Skip };
 
 // What the display shows (F1 to F4); each mode adds to the one before.
-enum DisplayMode : int {
-  kOnePointer = 1,   // pointer 1 and its bar
-  kTwoPointers = 2,  // and pointer 2 with its bar
-  kWithSum = 3,      // and their sum with its bar
-  kWithTrace = 4,    // and the trace of the sum's tip
-};
+// In order from 1: pointer 1 and its bar; and pointer 2 with its bar; and
+// their sum with its bar; and the trace of the sum's tip.
+enum DisplayMode : int { kOnePointer = 1, kTwoPointers, kWithSum, kWithTrace };
 
 // A period change asked for with F5 to F8, made at the next frame.
-enum PeriodChange : int {
-  kNoChange = 0,
-  kPeriod1Up = 1,
-  kPeriod1Down = 2,
-  kPeriod2Up = 3,
-  kPeriod2Down = 4,
-};
+enum PeriodChange : int { kNoChange = 0, kPeriod1Up, kPeriod1Down, kPeriod2Up, kPeriod2Down };
 
 // The running display. One object per entry into the display; frame()
 // runs one time step, so tests and benchmarks can drive the frames one by

@@ -200,27 +200,20 @@ TEST_F(Settings, FileExistsWithAttributeMasks) {
 
 // --- Driver directory and editor -------------------------------------------------------------
 
-// Two profiles as the programs hand them over: one that keeps the directory
-// in its settings file and leaves graphics for the editor, one that asks at
-// start-up.
+// Two profiles as the programs hand them over (configFile, promptFile,
+// directoryKey, prompt, editorName, hintLine, switchToTextMode): one that
+// keeps the directory in its settings file and leaves graphics for the
+// editor, one that asks at start-up.
 constexpr EditorProfile kFranckHertzEditorProfile{
-    .configFile = "ELK.ini",
-    .promptFile = "ELK.ini",
-    .directoryKey = "BGI_Pfad",
-    .prompt = "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\ ) ",
-    .editorName = "edit.com",
-    .hintLine = "vielleicht liegt der Editor nicht im Pfad.;",
-    .switchToTextMode = true,
-};
+    "ELK.ini",  "ELK.ini",
+    "BGI_Pfad", "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\ ) ",
+    "edit.com", "vielleicht liegt der Editor nicht im Pfad.;",
+    true};
 constexpr EditorProfile kWavesEditorProfile{
-    .configFile = "wogen.ini",
-    .promptFile = "Wogen.ini",
-    .directoryKey = "BGI-Pfad",
-    .prompt = "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\) ",
-    .editorName = "EDIT.COM",
-    .hintLine = "vielleicht liegt \"edit\" nicht im Pfad.;",
-    .switchToTextMode = false,
-};
+    "wogen.ini", "Wogen.ini",
+    "BGI-Pfad",  "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\) ",
+    "EDIT.COM",  "vielleicht liegt \"edit\" nicht im Pfad.;",
+    false};
 
 TEST_F(Settings, DriverInTheCurrentDirectoryNeedsNoPrompt) {
   dir_.copyDriverFiles();
