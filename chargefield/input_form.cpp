@@ -59,7 +59,13 @@ struct PositionFields {
   std::int16_t sphere2X;
   std::int16_t sphere2Y;
 };
-PositionFields positionFields{};
+
+// What the form loop keeps during the run.
+struct FormLoop {
+  toolbox::Form form;
+  PositionFields positionFields{};
+  bool quitRequested = false;  // field 10 ("j") or Esc in the form
+};
 
 std::int32_t withLow16(std::int32_t position, std::int16_t low) {
   return static_cast<std::int32_t>((static_cast<std::uint32_t>(position) & 0xFFFF0000u) |
@@ -141,11 +147,11 @@ void showInformation() {
        "und Nebenwirkungen fragen Sie ihren Physik-Lehrer! CENTERED"});
 }
 
-void checkRange(const Range& range) {
-  const std::int32_t value = toolbox::textToInt(toolbox::editText);
+void checkRange(const Range& range, toolbox::FormState& state) {
+  const std::int32_t value = toolbox::textToInt(state.editText);
   if (value < range.low || value > range.high) {
     toolbox::showMessage(toolbox::cp(range.message));
-    toolbox::stayOnField = true;
+    state.stayOnField = true;
   }
 }
 
@@ -164,23 +170,25 @@ void drawStartScreen() {
   crt::write("Eingabebereich:");
 }
 
-void addFormFields() {
+void addFormFields(FormLoop& loop) {
   FieldParameters& p = fieldParameters;
+  toolbox::Form& form = loop.form;
+  PositionFields& positionFields = loop.positionFields;
   positionFields = {toolbox::lowInt16(p.sphere1X), toolbox::lowInt16(p.sphere1Y),
                     toolbox::lowInt16(p.sphere2X), toolbox::lowInt16(p.sphere2Y)};
-  toolbox::addField(7, 8, "Kugel1, X-Pos: "_cp, positionFields.sphere1X, 3);
-  toolbox::addField(25, 8, ", Y-Pos: "_cp, positionFields.sphere1Y, 3);
-  toolbox::addField(7, 9, "Ladung von Kugel1: "_cp, p.charge1, 4);
-  toolbox::addField(7, 11, "Kugel2, X-Pos: "_cp, positionFields.sphere2X, 3);
-  toolbox::addField(25, 11, ", Y-Pos: "_cp, positionFields.sphere2Y, 3);
-  toolbox::addField(7, 12, "Ladung von Kugel2: "_cp, p.charge2, 4);
-  toolbox::addField(7, 14, "Vorzeichen der Probeladung: "_cp, p.probeSignChar, 1);
-  toolbox::addField(7, 15, "Farbmodus: "_cp, p.colourMode, 1);
-  toolbox::addField(7, 16, "hohe Auflösung: "_cp, p.highResolution, 1);
-  toolbox::addField(35, 16, "Beenden ? "_cp, quitRequested, 1);
+  toolbox::addField(form, 7, 8, "Kugel1, X-Pos: "_cp, positionFields.sphere1X, 3);
+  toolbox::addField(form, 25, 8, ", Y-Pos: "_cp, positionFields.sphere1Y, 3);
+  toolbox::addField(form, 7, 9, "Ladung von Kugel1: "_cp, p.charge1, 4);
+  toolbox::addField(form, 7, 11, "Kugel2, X-Pos: "_cp, positionFields.sphere2X, 3);
+  toolbox::addField(form, 25, 11, ", Y-Pos: "_cp, positionFields.sphere2Y, 3);
+  toolbox::addField(form, 7, 12, "Ladung von Kugel2: "_cp, p.charge2, 4);
+  toolbox::addField(form, 7, 14, "Vorzeichen der Probeladung: "_cp, p.probeSignChar, 1);
+  toolbox::addField(form, 7, 15, "Farbmodus: "_cp, p.colourMode, 1);
+  toolbox::addField(form, 7, 16, "hohe Auflösung: "_cp, p.highResolution, 1);
+  toolbox::addField(form, 35, 16, "Beenden ? "_cp, loop.quitRequested, 1);
 }
 
-void takeFormPositions() {
+void takeFormPositions(const PositionFields& positionFields) {
   FieldParameters& p = fieldParameters;
   p.sphere1X = withLow16(p.sphere1X, positionFields.sphere1X);
   p.sphere1Y = withLow16(p.sphere1Y, positionFields.sphere1Y);
@@ -190,47 +198,45 @@ void takeFormPositions() {
 
 }  // namespace
 
-void showFieldHint() {
+void showFieldHint(toolbox::FormState& state) {
   crt::gotoxy(kHintColumn, kHintRow);
   crt::textbackground(machine::kLightGray);
   crt::write(toolbox::repeatChar(kHintWidth, ' '));
   crt::gotoxy(kHintColumn, kHintRow);
   crt::textcolor(machine::kBlack);
-  crt::write(hintText(toolbox::currentField));
+  crt::write(hintText(state.currentField));
 
-  if (toolbox::lastEditKey == machine::kKeyF1) showHelp(toolbox::currentField);
-  if (toolbox::lastEditKey == machine::kKeyF6) showInformation();
+  if (state.lastEditKey == machine::kKeyF1) showHelp(state.currentField);
+  if (state.lastEditKey == machine::kKeyF6) showInformation();
 }
 
-void checkField() {
-  switch (toolbox::currentField) {
+void checkField(toolbox::FormState& state) {
+  switch (state.currentField) {
     case kSphere1XField:
     case kSphere2XField:
-      checkRange(kXRange);
+      checkRange(kXRange, state);
       break;
     case kSphere1YField:
     case kSphere2YField:
-      checkRange(kYRange);
+      checkRange(kYRange, state);
       break;
     case kCharge1Field:
     case kCharge2Field:
-      checkRange(kChargeRange);
+      checkRange(kChargeRange, state);
       break;
     case kProbeSignField:
-      if (toolbox::editText.empty() ||
-          (toolbox::editText[0] != '+' && toolbox::editText[0] != '-')) {
-        toolbox::editText.assign(1, '+');
-        toolbox::textChanged = true;
+      if (state.editText.empty() || (state.editText[0] != '+' && state.editText[0] != '-')) {
+        state.editText.assign(1, '+');
+        state.textChanged = true;
       }
       break;
     case kColourModeField: {
       // Anything but a mode the picture knows (blank, a lone "-") becomes 1.
       std::int32_t mode = 0;
-      if (!toolbox::tryTextToInt(toolbox::editText, mode) || mode < 0 ||
-          mode > kHighestColourMode) {
-        toolbox::editText.assign(1, '1');
+      if (!toolbox::tryTextToInt(state.editText, mode) || mode < 0 || mode > kHighestColourMode) {
+        state.editText.assign(1, '1');
       }
-      toolbox::textChanged = true;
+      state.textChanged = true;
       break;
     }
     default:
@@ -240,27 +246,30 @@ void checkField() {
 
 void run() {
   toolbox::startUp();
-  quitRequested = false;
+  FormLoop loop;
+  toolbox::Form& form = loop.form;
   loadParameters();
   // The sign character is not stored; it follows the stored probe sign.
   fieldParameters.probeSignChar = fieldParameters.probeSign < 0 ? '-' : '+';
-  toolbox::leaveAfterLast = true;
+  form.leaveAfterLast = true;
   drawStartScreen();
 
-  while (!quitRequested) {
+  while (!loop.quitRequested) {
     toolbox::showKeyBar({"Hilfe", "", "", "", "", "Info", "", "", "", "Bild"});
-    toolbox::formEndKeys = toolbox::keySet({machine::kKeyEsc, machine::kKeyF10});
-    toolbox::formHookKeys = toolbox::keyRange(machine::kKeyF1, machine::kKeyF9);
-    toolbox::setFieldHook(showFieldHint);
-    toolbox::setCheckHook(checkField);
-    addFormFields();
-    toolbox::runForm();
-    takeFormPositions();
+    form.endKeys = toolbox::keySet({machine::kKeyEsc, machine::kKeyF10});
+    form.hookKeys = toolbox::keyRange(machine::kKeyF1, machine::kKeyF9);
+    form.fieldHook = showFieldHint;
+    form.checkHook = checkField;
+    addFormFields(loop);
+    toolbox::runForm(form);
+    takeFormPositions(loop.positionFields);
 
     crt::gotoxy(kScanMessageColumn, kScanMessageRow);
     fieldParameters.probeSign = fieldParameters.probeSignChar == '+' ? 1 : -1;
-    if (!quitRequested && toolbox::lastEditKey == machine::kKeyEsc) quitRequested = true;
-    if (toolbox::lastEditKey == machine::kKeyF10) showFieldPicture();
+    if (!loop.quitRequested && form.state.lastEditKey == machine::kKeyEsc) {
+      loop.quitRequested = true;
+    }
+    if (form.state.lastEditKey == machine::kKeyF10) showFieldPicture();
   }
 
   saveParameters();

@@ -11,8 +11,4 @@ namespace toolbox::internal {
 // corners; blanks inside (columns left+1..right-2, rows top+1..bottom-3).
 void drawFrame(int left, int top, int right, int bottom);
 
-// Start-up of the units whose state lives in their own source file.
-void startScreenUnit();
-void startFormUnit();
-
 }  // namespace toolbox::internal

@@ -101,17 +101,11 @@ void drawFrame(int left, int top, int right, int bottom) {
   }
 }
 
-void startScreenUnit() {
-  extendedKey = false;
-  editExitKeys = kInitialEditExitKeys;
-  lastEditKey = 0;
-}
-
 }  // namespace internal
 
 // --- Message box -----------------------------------------------------------------
 
-char showMessage(ShortString text) {
+KeyPress showMessage(ShortString text) {
   text = toShortString(text);
   const crt::TextPage savedPage = crt::textPage();
   const int savedX = crt::wherex();
@@ -148,8 +142,11 @@ char showMessage(ShortString text) {
                     centered ? maxLen : 0);
 
   crt::waitForKey();
-  char result = 0;
-  while (crt::keypressed()) result = upperCaseChar(readKeyExt());
+  KeyPress result;
+  while (crt::keypressed()) {
+    result = readKeyExt();
+    result.key = upperCaseChar(result.key);
+  }
 
   if (pushedPosition) {
     Pop_pos();
@@ -176,11 +173,11 @@ void playAlarm() {
   crt::nosound();
 }
 
-char readKeyExt() {
-  char key = crt::readkey();
-  extendedKey = key == 0;
-  if (extendedKey) key = crt::readkey();
-  return key;
+KeyPress readKeyExt() {
+  KeyPress press{crt::readkey(), false};
+  press.extended = press.key == 0;
+  if (press.extended) press.key = crt::readkey();
+  return press;
 }
 
 // --- Line editor ------------------------------------------------------------------
@@ -205,8 +202,12 @@ bool accepts(EditMode mode, char ch) {
 // One editing call: the field's cells and the cursor on them.
 class LineEditor {
  public:
-  LineEditor(int width, EditMode mode)
-      : width_(width), mode_(mode), startX_(crt::wherex()), startY_(crt::wherey()) {}
+  LineEditor(int width, EditMode mode, const KeySet& exitKeys)
+      : width_(width),
+        mode_(mode),
+        exitKeys_(exitKeys),
+        startX_(crt::wherex()),
+        startY_(crt::wherey()) {}
 
   void prepare(ShortString& text) {
     const int trimmedLength = static_cast<int>(trimBlanks(text).size());
@@ -218,16 +219,17 @@ class LineEditor {
   }
 
   // Edits until an ending key; returns it.
-  char run() {
+  KeyPress run() {
     for (;;) {
-      const char key = readKeyExt();
-      if (!extendedKey) {
+      const KeyPress press = readKeyExt();
+      const char key = press.key;
+      if (!press.extended) {
         if (key != kKeyEnter && key != kKeyEsc) type(key);
       } else {
         handleExtended(key);
       }
-      if (key == kKeyTab || key == kKeyEnter || key == kKeyEsc) return key;
-      if (extendedKey && contains(editExitKeys, key)) return key;
+      if (key == kKeyTab || key == kKeyEnter || key == kKeyEsc) return press;
+      if (press.extended && contains(exitKeys_, key)) return press;
     }
   }
 
@@ -323,6 +325,7 @@ class LineEditor {
 
   int width_;
   EditMode mode_;
+  const KeySet& exitKeys_;
   int startX_;
   int startY_;
   int cursor_ = 0;
@@ -331,14 +334,15 @@ class LineEditor {
 
 }  // namespace
 
-void editLine(ShortString& text, std::uint8_t width, EditMode mode, bool showOnly) {
-  LineEditor editor(width, mode);
+KeyPress editLine(ShortString& text, std::uint8_t width, EditMode mode, bool showOnly,
+                  const KeySet& editExitKeys) {
+  LineEditor editor(width, mode, editExitKeys);
   editor.prepare(text);
   // A field without cells has nothing to edit.
-  if (showOnly || width == 0) return;
-  const char key = editor.run();
-  if (key != kKeyEsc) text = editor.cells();
-  lastEditKey = key;
+  if (showOnly || width == 0) return {};
+  const KeyPress press = editor.run();
+  if (press.key != kKeyEsc) text = editor.cells();
+  return press;
 }
 
 }  // namespace toolbox

@@ -76,8 +76,7 @@ class Real48 {
 
 // Key codes and colours are the machine's (machine/key_codes.h,
 // machine/colours.h); the toolbox names them as its own. An extended key
-// is its scan code, with extendedKey (screen.h) set by the toolbox's key
-// readers.
+// is its scan code; the toolbox's key readers mark it (KeyPress, screen.h).
 using namespace machine::key_codes;
 using namespace machine::colours;
 

@@ -257,10 +257,8 @@ void startUp() {
   screenStack().initList();
   positionDepth = 0;
   colourDepth = 0;
-  // The list unit keeps no state of its own. The screen unit and the units
-  // started with it (line editor, form, settings files).
-  internal::startScreenUnit();
-  internal::startFormUnit();
+  // The list, screen and form units keep no state of their own (a form's
+  // state lives in the program's Form); the settings unit's flag.
   replacedFlag = false;
 }
 

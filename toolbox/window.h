@@ -57,7 +57,7 @@ void clickBeep();  // 3000 Hz, 1 ms
 // Reads and discards the waiting keys.
 void flushKeyboard();
 // Waits for a key, reads every waiting byte and returns the last one (for
-// an extended key its scan code; extendedKey is not touched).
+// an extended key its scan code, not marked as such).
 char readLastKey();
 
 // --- Position and colour stacks ---------------------------------------

@@ -50,15 +50,16 @@ TEST(LineEditor, InsertCursorAndEndCases) {
   };
   for (const EditCase& c : cases) {
     ShortString text = c.start;
+    char lastKey = 0;
     const int code = runWithKeys(c.keys, [&] {
       crt::gotoxy(10, 5);
       crt::setTextAttr(0x0F);
-      editLine(text, static_cast<std::uint8_t>(c.width), c.mode, false);
+      lastKey = editLine(text, static_cast<std::uint8_t>(c.width), c.mode, false);
       EXPECT_EQ(crt::textAttr(), 0x0F) << c.name;
     });
     EXPECT_EQ(code, -1) << c.name;
     EXPECT_EQ(text, c.text) << c.name;
-    EXPECT_EQ(lastEditKey, c.lastKey) << c.name;
+    EXPECT_EQ(lastKey, c.lastKey) << c.name;
   }
 }
 
@@ -75,17 +76,16 @@ TEST(LineEditor, ShowsTheFieldAndKeepsTheCursorInside) {
 
 TEST(LineEditor, ShowOnlyDrawsAndReadsNoKey) {
   const int code = runWithKeys("", [] {
-    lastEditKey = 'q';
     ShortString text = "12";
     crt::gotoxy(3, 4);
     crt::setTextAttr(0x1F);
-    editLine(text, 5, EditMode::kInteger, true);
+    const KeyPress press = editLine(text, 5, EditMode::kInteger, true);
     EXPECT_EQ(text, "12   ");
     EXPECT_EQ(textAt(3, 4, 5), "12   ");
     EXPECT_EQ(tbtest::attrAt(7, 4), 0x1F);
     // Three trimmed characters short of the width: the cursor on cell 3.
     EXPECT_EQ(crt::wherex(), 3 + 3);
-    EXPECT_EQ(lastEditKey, 'q');
+    EXPECT_EQ(press.key, 0);  // no key read
   });
   EXPECT_EQ(code, -1);
 }
