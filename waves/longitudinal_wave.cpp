@@ -124,10 +124,10 @@ void drawLongitudinalStep(const LongitudinalWave& wave, const WaveSettings& sett
 
 void writeLongitudinalTexts() { writeRowPictureTexts("Longitudinal-Welle"); }
 
-void runLongitudinalWave(const WaveSettings& settings) {
+void runLongitudinalWave(const WaveSettings& settings, PagePair& pages) {
   LongitudinalWave wave = startLongitudinalWave(settings);
   if (!settings.sphericalWave) writeLongitudinalTexts();
-  stepUntilEsc([&] {
+  stepUntilEsc(pages, [&] {
     advanceLongitudinalWave(wave, settings.Longitudinal_Periode, settings.Abstand_Longitudinal);
     drawLongitudinalStep(wave, settings, pages);
   });

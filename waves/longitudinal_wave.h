@@ -68,6 +68,6 @@ void writeLongitudinalTexts();
 // Runs the longitudinal or (sphericalWave set) the spherical picture until
 // Esc, then closes graphics and returns to text mode 3. Graphics must have
 // been started by the caller.
-void runLongitudinalWave(const WaveSettings& settings);
+void runLongitudinalWave(const WaveSettings& settings, PagePair& pages);
 
 }  // namespace waves

@@ -60,10 +60,10 @@ void drawTransversalStep(const TransversalWave& wave, bool standingWave, const P
 
 void writeTransversalTexts() { writeRowPictureTexts("Transversal-Welle"); }
 
-void runTransversalWave(const WaveSettings& settings) {
+void runTransversalWave(const WaveSettings& settings, PagePair& pages) {
   writeTransversalTexts();
   TransversalWave wave;
-  stepUntilEsc([&] {
+  stepUntilEsc(pages, [&] {
     advanceTransversalWave(wave, settings.Transversal_Periode);
     drawTransversalStep(wave, settings.standingWave, pages);
   });

@@ -39,6 +39,6 @@ void writeTransversalTexts();
 
 // Runs the picture until Esc, then closes graphics and returns to text
 // mode 3. Graphics must have been started by the caller.
-void runTransversalWave(const WaveSettings& settings);
+void runTransversalWave(const WaveSettings& settings, PagePair& pages);
 
 }  // namespace waves

@@ -53,14 +53,15 @@ void drawClock(int column, int row) {
 // Runs one picture after a successful graphics start, or reports the
 // graphics error; the menu stays either way.
 template <class Picture>
-void runPicture(const WaveSettings& settings, Picture picture) {
+void runPicture(WavesProgram& program, Picture picture) {
+  const WaveSettings& settings = program.settings;
   const int result = startWaveGraphics(settings);
   if (result != graph::grOk) {
     toolbox::showMessage("Fehler #" + toolbox::intToText(result) +
                          " bei Initgraph,; überprüfen Sie \"BGI-Pfad\" in \"wogen.ini\"."_cp);
     return;
   }
-  picture(settings);
+  picture(settings, program.pages);
 }
 
 }  // namespace
@@ -124,21 +125,22 @@ void confirmQuit() {
   }
 }
 
-void runWaveMenu(WaveSettings& settings) {
+void runWaveMenu(WavesProgram& program) {
+  WaveSettings& settings = program.settings;
   for (;;) {
     drawWaveMenu(settings);
     // An extended key gives its scan code, so the plain character with
     // the same code does the same (";" is F1, "-" is Alt-X, ...).
     switch (waitForStepKey()) {
       case machine::kKeyF1:
-        runPicture(settings, runTransversalWave);
+        runPicture(program, runTransversalWave);
         break;
       case machine::kKeyF2:
-        runPicture(settings, runLongitudinalWave);
+        runPicture(program, runLongitudinalWave);
         break;
       case machine::kKeyF3:
         settings.sphericalWave = true;
-        runPicture(settings, runLongitudinalWave);
+        runPicture(program, runLongitudinalWave);
         settings.sphericalWave = false;
         break;
       case machine::kKeyF4:
@@ -162,12 +164,12 @@ void runWaveMenu(WaveSettings& settings) {
 
 void run() {
   toolbox::startUp();
-  WaveSettings settings;
+  WavesProgram program;
+  WaveSettings& settings = program.settings;
   loadWaveSettings(settings);
   toolbox::checkDriverDirectory(kEditorProfile, settings.BGI_Pfad);
-  pages = PagePair{};
   settings.sphericalWave = false;
-  runWaveMenu(settings);
+  runWaveMenu(program);
 }
 
 }  // namespace waves

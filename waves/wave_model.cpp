@@ -8,8 +8,6 @@
 
 namespace waves {
 
-PagePair pages;
-
 namespace {
 constexpr int kTitleX = 270, kTitleY = 300;
 constexpr int kCreditLineY = 322;  // one line of the script font at size 2 below
@@ -34,7 +32,7 @@ void writeRowPictureTexts(const char* pictureName) {
   }
 }
 
-void stepUntilEsc(const std::function<void()>& step) {
+void stepUntilEsc(PagePair& pages, const std::function<void()>& step) {
   for (;;) {
     step();
     const char key = waitForStepKey();
