@@ -133,11 +133,11 @@ DacPalette makePalette(std::uint8_t mode, bool reversed, const DacPalette& saved
   return palette;
 }
 
-void buildPalette(bool reversed) {
-  if (fieldParameters.colourMode == kColourModeBios && !reversed) {
-    vgaWritePalette(savedPalette);
+void buildPalette(std::uint8_t mode, bool reversed, const DacPalette& saved) {
+  if (mode == kColourModeBios && !reversed) {
+    vgaWritePalette(saved);
   } else {
-    vgaWritePalette(makePalette(fieldParameters.colourMode, reversed, savedPalette));
+    vgaWritePalette(makePalette(mode, reversed, saved));
   }
 }
 

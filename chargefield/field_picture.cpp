@@ -187,17 +187,28 @@ void drawSphereMark(std::int32_t cx, std::int32_t cy, std::int16_t charge) {
   if (charge >= 0) drawVertical(x, y - kMarkArm, y + kMarkArm, kColourWhite);
 }
 
-void drawPictureAndSignal(double scanMax) {
-  drawField(scanMax);
-  drawOverlays();
+// What the shown picture works on: the parameters it shows and changes,
+// and the BIOS palette read right after the switch to mode 13h.
+struct ShownPicture {
+  FieldParameters& parameters;
+  DacPalette savedPalette{};
+
+  void buildPalette(bool reversed) const {
+    chargefield::buildPalette(parameters.colourMode, reversed, savedPalette);
+  }
+};
+
+void drawPictureAndSignal(double scanMax, const FieldParameters& parameters) {
+  drawField(scanMax, parameters);
+  drawOverlays(parameters);
   toolbox::errorBeep();
   toolbox::flushKeyboard();
 }
 
 // "p": mode 6 with its stripes wandering until Esc; other keys are dropped.
-void animatePalette() {
-  fieldParameters.colourMode = kColourModeAnimation;
-  buildPalette(false);
+void animatePalette(ShownPicture& picture) {
+  picture.parameters.colourMode = kColourModeAnimation;
+  picture.buildPalette(false);
   bool stop = false;
   while (!stop) {
     rotatePalette();
@@ -326,18 +337,19 @@ void drawOverlays(const FieldParameters& p) {
 namespace {
 
 // Acts on one key of the picture other than Enter and Esc.
-void handlePictureKey(char key, double scanMax) {
+void handlePictureKey(char key, double scanMax, ShownPicture& picture) {
+  FieldParameters& fieldParameters = picture.parameters;
   switch (key) {
     case machine::kKeySpace:
     case machine::kKeyTab:
       toolbox::clickBeep();
       fieldParameters.colourMode = nextColourMode(fieldParameters.colourMode);
-      buildPalette(false);
+      picture.buildPalette(false);
       break;
     case '0':
     case '6':
       fieldParameters.colourMode = kColourModeBios;
-      buildPalette(false);
+      picture.buildPalette(false);
       break;
     case '1':
     case '2':
@@ -345,7 +357,7 @@ void handlePictureKey(char key, double scanMax) {
     case '4':
     case '5':
       fieldParameters.colourMode = static_cast<std::uint8_t>(key - '0');
-      buildPalette(false);
+      picture.buildPalette(false);
       break;
     case 'h':
     case 'l':
@@ -353,17 +365,17 @@ void handlePictureKey(char key, double scanMax) {
         toolbox::clickBeep();
       } else {
         fieldParameters.highResolution = key == 'h';
-        drawPictureAndSignal(scanMax);
+        drawPictureAndSignal(scanMax, fieldParameters);
       }
       break;
     case 'p':
-      animatePalette();
+      animatePalette(picture);
       break;
     case '+':
-      buildPalette(false);
+      picture.buildPalette(false);
       break;
     case '-':
-      buildPalette(true);
+      picture.buildPalette(true);
       break;
     default:
       break;
@@ -372,21 +384,22 @@ void handlePictureKey(char key, double scanMax) {
 
 }  // namespace
 
-void showFieldPicture() {
+void showFieldPicture(FieldParameters& parameters) {
   toolbox::pushAll();
   crt::write(kScanningText);
-  const double scanMax = scanMaximum();
+  const double scanMax = scanMaximum(parameters);
   crt::write(kScanDoneText);
 
   vgaSetMode13h();
-  vgaReadPalette(savedPalette);
-  if (fieldParameters.colourMode > kColourModeBios) buildPalette(false);
-  drawPictureAndSignal(scanMax);
+  ShownPicture picture{parameters};
+  vgaReadPalette(picture.savedPalette);
+  if (parameters.colourMode > kColourModeBios) picture.buildPalette(false);
+  drawPictureAndSignal(scanMax, parameters);
 
   for (;;) {
     const char key = crt::readkey();
     if (key == machine::kKeyEnter || key == machine::kKeyEsc) break;
-    handlePictureKey(key, scanMax);
+    handlePictureKey(key, scanMax, picture);
   }
   toolbox::flushKeyboard();
   crt::textmode(crt::kTextModeColour80);

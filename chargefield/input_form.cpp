@@ -60,8 +60,9 @@ struct PositionFields {
   std::int16_t sphere2Y;
 };
 
-// What the form loop keeps during the run.
-struct FormLoop {
+// Everything the program keeps during its run.
+struct ChargeFieldProgram {
+  FieldParameters parameters;
   toolbox::Form form;
   PositionFields positionFields{};
   bool quitRequested = false;  // field 10 ("j") or Esc in the form
@@ -170,10 +171,10 @@ void drawStartScreen() {
   crt::write("Eingabebereich:");
 }
 
-void addFormFields(FormLoop& loop) {
-  FieldParameters& p = fieldParameters;
-  toolbox::Form& form = loop.form;
-  PositionFields& positionFields = loop.positionFields;
+void addFormFields(ChargeFieldProgram& program) {
+  FieldParameters& p = program.parameters;
+  toolbox::Form& form = program.form;
+  PositionFields& positionFields = program.positionFields;
   positionFields = {toolbox::lowInt16(p.sphere1X), toolbox::lowInt16(p.sphere1Y),
                     toolbox::lowInt16(p.sphere2X), toolbox::lowInt16(p.sphere2Y)};
   toolbox::addField(form, 7, 8, "Kugel1, X-Pos: "_cp, positionFields.sphere1X, 3);
@@ -185,11 +186,10 @@ void addFormFields(FormLoop& loop) {
   toolbox::addField(form, 7, 14, "Vorzeichen der Probeladung: "_cp, p.probeSignChar, 1);
   toolbox::addField(form, 7, 15, "Farbmodus: "_cp, p.colourMode, 1);
   toolbox::addField(form, 7, 16, "hohe Auflösung: "_cp, p.highResolution, 1);
-  toolbox::addField(form, 35, 16, "Beenden ? "_cp, loop.quitRequested, 1);
+  toolbox::addField(form, 35, 16, "Beenden ? "_cp, program.quitRequested, 1);
 }
 
-void takeFormPositions(const PositionFields& positionFields) {
-  FieldParameters& p = fieldParameters;
+void takeFormPositions(const PositionFields& positionFields, FieldParameters& p) {
   p.sphere1X = withLow16(p.sphere1X, positionFields.sphere1X);
   p.sphere1Y = withLow16(p.sphere1Y, positionFields.sphere1Y);
   p.sphere2X = withLow16(p.sphere2X, positionFields.sphere2X);
@@ -246,33 +246,34 @@ void checkField(toolbox::FormState& state) {
 
 void run() {
   toolbox::startUp();
-  FormLoop loop;
-  toolbox::Form& form = loop.form;
-  loadParameters();
+  ChargeFieldProgram program;
+  toolbox::Form& form = program.form;
+  FieldParameters& parameters = program.parameters;
+  loadParameters(parameters);
   // The sign character is not stored; it follows the stored probe sign.
-  fieldParameters.probeSignChar = fieldParameters.probeSign < 0 ? '-' : '+';
+  parameters.probeSignChar = parameters.probeSign < 0 ? '-' : '+';
   form.leaveAfterLast = true;
   drawStartScreen();
 
-  while (!loop.quitRequested) {
+  while (!program.quitRequested) {
     toolbox::showKeyBar({"Hilfe", "", "", "", "", "Info", "", "", "", "Bild"});
     form.endKeys = toolbox::keySet({machine::kKeyEsc, machine::kKeyF10});
     form.hookKeys = toolbox::keyRange(machine::kKeyF1, machine::kKeyF9);
     form.fieldHook = showFieldHint;
     form.checkHook = checkField;
-    addFormFields(loop);
+    addFormFields(program);
     toolbox::runForm(form);
-    takeFormPositions(loop.positionFields);
+    takeFormPositions(program.positionFields, parameters);
 
     crt::gotoxy(kScanMessageColumn, kScanMessageRow);
-    fieldParameters.probeSign = fieldParameters.probeSignChar == '+' ? 1 : -1;
-    if (!loop.quitRequested && form.state.lastEditKey == machine::kKeyEsc) {
-      loop.quitRequested = true;
+    parameters.probeSign = parameters.probeSignChar == '+' ? 1 : -1;
+    if (!program.quitRequested && form.state.lastEditKey == machine::kKeyEsc) {
+      program.quitRequested = true;
     }
-    if (form.state.lastEditKey == machine::kKeyF10) showFieldPicture();
+    if (form.state.lastEditKey == machine::kKeyF10) showFieldPicture(parameters);
   }
 
-  saveParameters();
+  saveParameters(parameters);
   toolbox::sayGoodbye("Ein Programm der ", kBlinkingLightGrey);
 }
 

@@ -53,17 +53,17 @@ void decodeParameters(const ParameterRecord& record, FieldParameters& p) {
   p.highResolution = record[23] != 0;
 }
 
-void saveParameters() {
-  const ParameterRecord record = encodeParameters(fieldParameters);
+void saveParameters(const FieldParameters& parameters) {
+  const ParameterRecord record = encodeParameters(parameters);
   dos::BinaryFile file(kParameterFileName);
   file.rewrite();
   file.write(record.data(), record.size());
   file.close();
 }
 
-void loadParameters() {
+void loadParameters(FieldParameters& parameters) {
   if (!toolbox::fileExists(kParameterFileName, dos::kAnyFile)) {
-    saveParameters();
+    saveParameters(parameters);
     return;
   }
   ParameterRecord record{};
@@ -72,9 +72,9 @@ void loadParameters() {
   const bool complete = file.read(record.data(), record.size()) == record.size();
   file.close();
   if (complete) {
-    decodeParameters(record, fieldParameters);
+    decodeParameters(record, parameters);
   } else {
-    saveParameters();
+    saveParameters(parameters);
   }
 }
 

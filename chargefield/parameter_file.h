@@ -21,11 +21,11 @@ ParameterRecord encodeParameters(const FieldParameters& p);
 // Copies the stored fields into p; every other field of p stays.
 void decodeParameters(const ParameterRecord& record, FieldParameters& p);
 
-// Fills fieldParameters from the file. A missing file, or one shorter than
-// a record, is (re)written from the values in memory.
-void loadParameters();
+// Fills parameters from the file. A missing file, or one shorter than a
+// record, is (re)written from the values in memory.
+void loadParameters(FieldParameters& parameters);
 
-// Writes fieldParameters as a file of exactly one record.
-void saveParameters();
+// Writes parameters as a file of exactly one record.
+void saveParameters(const FieldParameters& parameters);
 
 }  // namespace chargefield
