@@ -22,7 +22,7 @@ constexpr int kFieldLastRow = 199;
 constexpr int kLowResolutionLastColumn = 150;
 constexpr int kLowResolutionLastRow = 100;
 constexpr int kScanWindowSize = 23;
-constexpr int kGridSpacing = 10;
+constexpr int kGridSpacingPx = 10;
 constexpr int kGridColumns = 29;  // dots at x = 10..290
 constexpr int kGridRows = 19;     // dots at y = 10..190
 constexpr int kBandFirstColumn = 299;
@@ -32,7 +32,7 @@ constexpr int kScaleZeroRow = 100;
 constexpr int kScaleRange = 100;
 constexpr int kZeroMarkFirstColumn = 306;
 constexpr int kZeroMarkLastColumn = 310;
-constexpr int kMarkArm = 2;
+constexpr int kMarkArmPx = 2;
 constexpr int kScalePlusX = 303;
 constexpr int kScalePlusY = 15;
 constexpr int kScaleMinusY = 185;
@@ -183,8 +183,8 @@ void drawVertical(std::int32_t x, std::int32_t y1, std::int32_t y2, std::uint8_t
 void drawSphereMark(std::int32_t cx, std::int32_t cy, std::int16_t charge) {
   const auto x = static_cast<std::int16_t>(cx);
   const auto y = static_cast<std::int16_t>(cy);
-  drawHorizontal(x - kMarkArm, x + kMarkArm, y, kColourWhite);
-  if (charge >= 0) drawVertical(x, y - kMarkArm, y + kMarkArm, kColourWhite);
+  drawHorizontal(x - kMarkArmPx, x + kMarkArmPx, y, kColourWhite);
+  if (charge >= 0) drawVertical(x, y - kMarkArmPx, y + kMarkArmPx, kColourWhite);
 }
 
 // What the shown picture works on: the parameters it shows and changes,
@@ -315,8 +315,8 @@ void drawOverlays(const FieldParameters& p) {
   // Grid dots: grey on black ground, black on coloured ground.
   for (int i = 1; i <= kGridColumns; ++i) {
     for (int j = 1; j <= kGridRows; ++j) {
-      const auto x = static_cast<std::int16_t>(kGridSpacing * i);
-      const auto y = static_cast<std::int16_t>(kGridSpacing * j);
+      const auto x = static_cast<std::int16_t>(kGridSpacingPx * i);
+      const auto y = static_cast<std::int16_t>(kGridSpacingPx * j);
       vgaPutPixel(x, y, vgaGetPixel(x, y) == kColourBlack ? kColourGrid : kColourBlack);
     }
   }
@@ -329,9 +329,9 @@ void drawOverlays(const FieldParameters& p) {
   drawHorizontal(kZeroMarkFirstColumn, kZeroMarkLastColumn, kScaleZeroRow, kColourWhite);
   drawSphereMark(p.sphere1X, p.sphere1Y, p.charge1);
   drawSphereMark(p.sphere2X, p.sphere2Y, p.charge2);
-  drawHorizontal(kScalePlusX - kMarkArm, kScalePlusX + kMarkArm, kScalePlusY, kColourWhite);
-  drawVertical(kScalePlusX, kScalePlusY - kMarkArm, kScalePlusY + kMarkArm, kColourWhite);
-  drawHorizontal(kScalePlusX - kMarkArm, kScalePlusX + kMarkArm, kScaleMinusY, kColourWhite);
+  drawHorizontal(kScalePlusX - kMarkArmPx, kScalePlusX + kMarkArmPx, kScalePlusY, kColourWhite);
+  drawVertical(kScalePlusX, kScalePlusY - kMarkArmPx, kScalePlusY + kMarkArmPx, kColourWhite);
+  drawHorizontal(kScalePlusX - kMarkArmPx, kScalePlusX + kMarkArmPx, kScaleMinusY, kColourWhite);
 }
 
 namespace {

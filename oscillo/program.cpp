@@ -130,18 +130,18 @@ void validateOscillationField(toolbox::FormState& state) {
   switch (state.currentField) {
     case kFieldPeriode1:
     case kFieldPeriode2: {
-      const double v = toolbox::textToReal(state.editText);
-      if (std::abs(v) > kPeriodLimit) {
+      const double period = toolbox::textToReal(state.editText);
+      if (std::abs(period) > kPeriodLimit) {
         toolbox::showMessage("Eine Periode von +/- 20 ist schon groß genug !"_cp);
-        state.editText = toolbox::realToText(std::copysign(kPeriodLimit, v), 4, 1);
+        state.editText = toolbox::realToText(std::copysign(kPeriodLimit, period), 4, 1);
         state.textChanged = true;
       }
       break;
     }
     case kFieldAmplitude1:
     case kFieldAmplitude2: {
-      const std::int32_t n = toolbox::textToInt(state.editText);
-      if (n < kMinAmplitude || n > kMaxAmplitude) {
+      const std::int32_t amplitude = toolbox::textToInt(state.editText);
+      if (amplitude < kMinAmplitude || amplitude > kMaxAmplitude) {
         state.stayOnField = true;
         toolbox::showMessage("Geben Sie etwas ein, daß zwischen 0 und 120 liegt!"_cp);
       }

@@ -147,7 +147,7 @@ void VectorDisplay::drawPointer(PixelPoint tip) { graph::line(kCentre.x, kCentre
 
 void VectorDisplay::drawBar(PixelPoint tip, int colour) {
   graph::setfillstyle(graph::SolidFill, colour);
-  graph::bar(kBarLeft, tip.y - kBarHalfHeight, kBarRight, tip.y + kBarHalfHeight);
+  graph::bar(kBarLeft, tip.y - kBarHalfHeightPx, kBarRight, tip.y + kBarHalfHeightPx);
 }
 
 void VectorDisplay::pauseIfAsked() {

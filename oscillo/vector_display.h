@@ -31,7 +31,7 @@ struct PixelPoint {
 constexpr PixelPoint kCentre{360, 175};
 constexpr int kBarLeft = 145;
 constexpr int kBarRight = 155;
-constexpr int kBarHalfHeight = 5;
+constexpr int kBarHalfHeightPx = 5;
 constexpr int kAxisColour = machine::kDarkGray;
 constexpr int kPointer1Colour = machine::kCyan;
 constexpr int kPointer2Colour = machine::kYellow;

@@ -125,11 +125,11 @@ KeyPress showMessage(ShortString text) {
   text = trimBlanks(text);
 
   const auto semicolons = static_cast<std::uint8_t>(std::count(text.begin(), text.end(), ';'));
-  const auto maxLen = static_cast<std::uint8_t>(longestLineLength(text));
+  const auto textWidth = static_cast<std::uint8_t>(longestLineLength(text));
 
   // The box, in the 8-bit arithmetic of the screen coordinates.
-  const std::uint8_t left = static_cast<std::uint8_t>(38 - maxLen / 2);
-  const std::uint8_t right = static_cast<std::uint8_t>(maxLen / 2 + 42);
+  const std::uint8_t left = static_cast<std::uint8_t>(38 - textWidth / 2);
+  const std::uint8_t right = static_cast<std::uint8_t>(textWidth / 2 + 42);
   const std::uint8_t top = static_cast<std::uint8_t>(10 - semicolons / 2);
   const std::uint8_t bottom = static_cast<std::uint8_t>(semicolons / 2 + 14 + semicolons % 2);
 
@@ -139,7 +139,7 @@ KeyPress showMessage(ShortString text) {
   if (!quiet) playAlarm();
 
   writeMessageLines(text, static_cast<std::uint8_t>(left + 2), static_cast<std::uint8_t>(top + 1),
-                    centered ? maxLen : 0);
+                    centered ? textWidth : 0);
 
   crt::waitForKey();
   KeyPress result;

@@ -24,7 +24,7 @@ inline constexpr toolbox::EditorProfile kEditorProfile{
 };
 
 constexpr std::uint16_t kDefaultPeriod = 10;
-constexpr std::uint16_t kDefaultSpacing = 15;
+constexpr std::uint16_t kDefaultSpacingPx = 15;
 
 // Reads the five keys when "wogen.ini" exists (periods made even after
 // reading; refused values reported and replaced by their defaults, the file
