@@ -305,10 +305,10 @@ TEST_F(VectorDisplayTest, PauseWaitsForAKeyThatOnlyResumes) {
     EXPECT_TRUE(pageBlank(d.drawPage()));
     // Esc and Alt-X end a pause without leaving the display.
     keyFrame(d, 'p');
-    machine::pushKey(27);
+    machine::pushKey(machine::kKeyEsc);
     EXPECT_TRUE(d.frame(FrameDelay::Skip));
     keyFrame(d, 'p');
-    machine::pushExtendedKey(45);
+    machine::pushExtendedKey(machine::kKeyAltX);
     EXPECT_TRUE(d.frame(FrameDelay::Skip));
     EXPECT_EQ(d.timeStep(), 9);
   });
@@ -318,7 +318,7 @@ TEST_F(VectorDisplayTest, EscReturnsAndAltXEndsTheProgram) {
   settings.Periode1 = 3.0;
   const int escCode = machine::runHeadless([&] {
     graph::registerbgidriver(graph::builtInVgaDriver());
-    machine::pushKey(27);
+    machine::pushKey(machine::kKeyEsc);
     runVectorDisplay(settings);
   });
   EXPECT_EQ(escCode, -1);
@@ -327,7 +327,7 @@ TEST_F(VectorDisplayTest, EscReturnsAndAltXEndsTheProgram) {
   // A change asked for just before Esc is applied in the last frame.
   withDisplay([&](VectorDisplay& d) {
     fKeyFrame(d, 5);
-    machine::pushKey(27);
+    machine::pushKey(machine::kKeyEsc);
     EXPECT_FALSE(d.frame(FrameDelay::Skip));
     d.finish();
   });

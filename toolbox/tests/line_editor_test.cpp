@@ -98,12 +98,14 @@ TEST(LineEditor, BeepsAndClicks) {
     std::vector<unsigned> tones;
   };
   const BeepCase cases[] = {
-      {"Backspace at first cell", {{71, true}, {8}, {13}}, {1000, 1000}},
-      {"Left at first cell", {{71, true}, {75, true}, {13}}, {1000}},
-      {"Right at last cell", {{79, true}, {77, true}, {77, true}, {77, true}, {13}}, {1000}},
-      {"letter in a number", {{'a'}, {13}}, {1000}},
-      {"Tab clicks", {{9}}, {3000}},
-      {"Enter is silent", {{13}}, {}},
+      {"Backspace at first cell", {{kKeyHome, true}, {kKeyBackspace}, {kKeyEnter}}, {1000, 1000}},
+      {"Left at first cell", {{kKeyHome, true}, {kKeyLeft, true}, {kKeyEnter}}, {1000}},
+      {"Right at last cell",
+       {{kKeyEnd, true}, {kKeyRight, true}, {kKeyRight, true}, {kKeyRight, true}, {kKeyEnter}},
+       {1000}},
+      {"letter in a number", {{'a'}, {kKeyEnter}}, {1000}},
+      {"Tab clicks", {{kKeyTab}}, {3000}},
+      {"Enter is silent", {{kKeyEnter}}, {}},
   };
   for (const BeepCase& c : cases) {
     tbtest::RecordingFrontEnd* frontEnd = nullptr;
