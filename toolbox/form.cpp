@@ -170,22 +170,15 @@ void addField(Form& form, std::uint8_t column, std::uint8_t row, const ShortStri
               void* value, FieldKind kind, std::uint8_t width, std::uint8_t decimals,
               FieldOptions options) {
   FieldList& list = form.fields;
-  list.field = FormField{label,
-                         column,
-                         row,
-                         width,
-                         decimals,
-                         std::move(options.checkHook),
-                         std::move(options.fieldHook),
-                         kind,
-                         value,
-                         options.readOnly};
+  list.field = FormField{
+      label, column,          row, width, decimals, options.checkHook, options.fieldHook, kind,
+      value, options.readOnly};
   list.Eintrag_Anhaengen();
 }
 
 void addField(Form& form, std::uint8_t column, std::uint8_t row, const ShortString& label,
               FieldRef value, std::uint8_t width, std::uint8_t decimals, FieldOptions options) {
-  addField(form, column, row, label, value.value, value.kind, width, decimals, std::move(options));
+  addField(form, column, row, label, value.value, value.kind, width, decimals, options);
 }
 
 namespace {

@@ -2,7 +2,7 @@
 // variables, edited with the line editor.
 //
 //   Form form;  // kept by the program across runs
-//   form.checkHook = [&](FormState& state) { checkRanges(settings, state); };
+//   form.checkHook = checkRanges;  // void checkRanges(FormState& state)
 //   addField(form, 5, 3, "Periode 1:"_cp, settings.period1, 8, 2);  // Real48
 //   addField(form, 5, 4, "Amplitude:"_cp, settings.amplitude, 5);   // std::int16_t
 //   runForm(form);
@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "toolbox/list.h"
 #include "toolbox/types.h"
@@ -39,7 +38,9 @@ struct FormState {
   bool textChanged = false;
 };
 
-using Hook = std::function<void(FormState&)>;
+// A hook is a plain function, so a field stays the same small record on
+// the program's heap.
+using Hook = void (*)(FormState& state);
 
 enum class FieldKind : std::uint8_t {
   kByte = 0,     // std::uint8_t
@@ -95,8 +96,8 @@ inline const KeySet kInitialFormHookKeys = keyRange(kKeyF1, kKeyF10);
 
 // What sets a field apart besides its place, label, variable and width.
 struct FieldOptions {
-  Hook fieldHook;  // before the program-wide field hook
-  Hook checkHook;  // before the program-wide check hook
+  Hook fieldHook = nullptr;  // before the program-wide field hook
+  Hook checkHook = nullptr;  // before the program-wide check hook
   bool readOnly = false;
 };
 
@@ -113,8 +114,8 @@ struct Form {
   KeySet endKeys = kInitialFormEndKeys;
   KeySet hookKeys = kInitialFormHookKeys;
   // Program-wide hooks (after the field's own ones).
-  Hook fieldHook;
-  Hook checkHook;
+  Hook fieldHook = nullptr;
+  Hook checkHook = nullptr;
 };
 
 // Adds a field at the end of the form: label at (column, row), the value
