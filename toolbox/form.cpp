@@ -113,10 +113,11 @@ void writeLabel(const FormField& field) {
   crt::write(field.label);
 }
 
-// Shows the variable's text at the cursor, in the colours current now.
-void showField(const FormField& field) {
-  ShortString text = textOf(field);
-  editLine(text, field.width, editModeOf(field.kind), true);
+// Shows the variable's text at the cursor, in the colours current now;
+// editText holds it afterwards.
+void showField(const FormField& field, ShortString& editText) {
+  editText = textOf(field);
+  editLine(editText, field.width, editModeOf(field.kind), true);
 }
 
 // Label and editText as they stand, in the value colours.
@@ -207,7 +208,7 @@ class FormRun {
     for (std::int32_t i = 1; list_.seekEntry(i); ++i) {
       writeLabel(list_.field);
       setValueColours(list_.field);
-      showField(list_.field);
+      showField(list_.field, state_.editText);
     }
     list_.goToStart();
     if (!list_.seekEntry(startField)) list_.goToStart();
