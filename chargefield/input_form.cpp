@@ -270,7 +270,12 @@ void run() {
     if (!program.quitRequested && form.state.lastEditKey == machine::kKeyEsc) {
       program.quitRequested = true;
     }
-    if (form.state.lastEditKey == machine::kKeyF10) showFieldPicture(parameters);
+    if (form.state.lastEditKey == machine::kKeyF10) {
+      // Stored first, so that the parameters of the picture on screen are
+      // kept when the window is closed while it is drawn.
+      saveParameters(parameters);
+      showFieldPicture(parameters);
+    }
   }
 
   saveParameters(parameters);

@@ -1,5 +1,7 @@
 #include "chargefield/parameter_file.h"
 
+#include <string_view>
+
 #include "machine/dos.h"
 #include "toolbox/settings.h"
 
@@ -55,10 +57,9 @@ void decodeParameters(const ParameterRecord& record, FieldParameters& p) {
 
 void saveParameters(const FieldParameters& parameters) {
   const ParameterRecord record = encodeParameters(parameters);
-  dos::BinaryFile file(kParameterFileName);
-  file.rewrite();
-  file.write(record.data(), record.size());
-  file.close();
+  toolbox::saveFileContents(
+      kParameterFileName,
+      std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
 }
 
 void loadParameters(FieldParameters& parameters) {
@@ -68,7 +69,7 @@ void loadParameters(FieldParameters& parameters) {
   }
   ParameterRecord record{};
   dos::BinaryFile file(kParameterFileName);
-  file.reset();
+  file.resetForReading();
   const bool complete = file.read(record.data(), record.size()) == record.size();
   file.close();
   if (complete) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "franckhertz/rounding.h"
 #include "franckhertz/sine_table.h"
@@ -72,9 +73,24 @@ bool toCoordinate(double value, std::int16_t& coordinate) {
 
 enum class ElectronEnd { Finished, OutOfRange };
 
+// Where a pass draws: the graphics page, or nowhere when only the count
+// matters. Both see the same calls, so the motion and the random draws
+// are the same with and without a picture.
+struct PageCanvas {
+  static void setcolor(int colour) { graph::setcolor(colour); }
+  static void circle(int x, int y, int radius) { graph::circle(x, y, radius); }
+  static void putpixel(int x, int y, int colour) { graph::putpixel(x, y, colour); }
+};
+struct NoCanvas {
+  static void setcolor(int) {}
+  static void circle(int, int, int) {}
+  static void putpixel(int, int, int) {}
+};
+
 // A collision with a gas atom: a random direction within the largest
 // deflection; below the threshold energy only the direction changes,
 // from it on the electron loses that energy and starts accelerating anew.
+template <class Canvas>
 void collide(ElectronTrack& e, const PassConstants& c) {
   // The random real, the product and each result are held as six-byte reals.
   const double r = heldAsReal48(dos::randomReal());
@@ -82,7 +98,7 @@ void collide(ElectronTrack& e, const PassConstants& c) {
   const double signedDeflection_deg = randomSign(deflection_deg);
   e.angle = heldAsReal48(degreesToRadians(signedDeflection_deg));
   if (e.E < c.thresholdEnergy) {
-    graph::setcolor(kAcceleratedTrackColour);
+    Canvas::setcolor(kAcceleratedTrackColour);
     e.vx = tableCosine(e.angle) * e.v;
     e.vy = tableSine(e.angle) * e.v;
   } else {
@@ -91,10 +107,11 @@ void collide(ElectronTrack& e, const PassConstants& c) {
     e.t = 0;
     e.vx = tableCosine(e.angle) * e.v;
     e.vy = tableSine(e.angle) * e.v;
-    graph::circle(e.x, e.y, 2);
+    Canvas::circle(e.x, e.y, 2);
   }
 }
 
+template <class Canvas>
 ElectronEnd moveElectron(ElectronTrack& e, const PassConstants& c, std::uint16_t& collected) {
   std::uint32_t steps = 0;
   bool stopped = false;
@@ -115,8 +132,8 @@ ElectronEnd moveElectron(ElectronTrack& e, const PassConstants& c, std::uint16_t
     }
     e.E = e.v * e.v * kHalfElectronMass;
     if (e.x >= kGridX) break;
-    if (dos::random(c.gasDensity) == 0) collide(e, c);
-    graph::putpixel(e.x, e.y, kAcceleratedTrackColour);
+    if (dos::random(c.gasDensity) == 0) collide<Canvas>(e, c);
+    Canvas::putpixel(e.x, e.y, kAcceleratedTrackColour);
   }
 
   // Grid to collector: braked (or, with a negative counter voltage,
@@ -133,16 +150,54 @@ ElectronEnd moveElectron(ElectronTrack& e, const PassConstants& c, std::uint16_t
         return ElectronEnd::OutOfRange;
       }
       if (e.x >= kGridX && e.x <= kCollectorX) {
-        graph::putpixel(e.x, e.y, kBrakedTrackColour);
+        Canvas::putpixel(e.x, e.y, kBrakedTrackColour);
       }
     }
   }
 
-  graph::setcolor(kBrakedTrackColour);
-  graph::circle(e.x, e.y, 1);
-  graph::setcolor(kPlateColour);
+  Canvas::setcolor(kBrakedTrackColour);
+  Canvas::circle(e.x, e.y, 1);
+  Canvas::setcolor(kPlateColour);
   if (e.x > kCollectorX) ++collected;
   return ElectronEnd::Finished;
+}
+
+// The constants of a pass, or nothing when the settings leave nothing to
+// simulate: a voltage or time step of 0 or below, or a plate distance or
+// fit factor of 0 or below, which would divide by zero or drive the
+// electrons away from the grid.
+std::optional<PassConstants> passConstants(const FranckHertzSettings& s) {
+  if (!(s.Anfangs_Ub > 0) || !(s.Delta_T > 0) || !(s.d > 0) || !(s.Anpass_Faktor > 0)) {
+    return std::nullopt;
+  }
+  return PassConstants{
+      .deltaT = s.Delta_T,
+      .thresholdEnergy = heldAsReal48(s.Sprungwert * kElementaryCharge),
+      .acceleration = heldAsReal48((s.Anfangs_Ub * kElementaryCharge) / (s.d * kElectronMass) /
+                                   s.Anpass_Faktor),
+      .counterAcceleration = heldAsReal48(-(s.Gegen_Spannung * kElementaryCharge) /
+                                          ((s.d / 10.0) * kElectronMass) / s.Anpass_Faktor),
+      .gasDensity = s.Gas_Dichte,
+      .maxAngle_deg = s.Winkel_Abweichung,
+  };
+}
+
+// Moves every electron of a pass, one after the other; the count of those
+// that reached the collector, or nothing when a coordinate left the 16-bit
+// range.
+template <class Canvas>
+std::optional<std::uint16_t> moveElectrons(const FranckHertzSettings& s, const PassConstants& c) {
+  const int n = s.Elektonen_Zahl < kMaxElectrons ? s.Elektonen_Zahl : kMaxElectrons;
+  std::uint16_t collected = 0;
+  for (int i = 1; i <= n; ++i) {
+    ElectronTrack track;
+    track.x = kCathodeX;
+    track.y = static_cast<std::int16_t>(startRow(i, n));
+    if (moveElectron<Canvas>(track, c, collected) == ElectronEnd::OutOfRange) {
+      return std::nullopt;
+    }
+  }
+  return collected;
 }
 
 void drawTube(const FranckHertzSettings& settings) {
@@ -185,40 +240,22 @@ PassResult runMeasurement(const FranckHertzSettings& s, MeasurementState& state)
   graph::setactivepage(state.drawPage);
   drawTube(s);
 
-  // A voltage or time step of 0 or below leaves nothing to simulate; a
-  // plate distance or fit factor of 0 or below would divide by zero or
-  // drive the electrons away from the grid.
-  if (!(s.Anfangs_Ub > 0) || !(s.Delta_T > 0) || !(s.d > 0) || !(s.Anpass_Faktor > 0)) {
-    return PassResult::EndedEarly;
-  }
+  const std::optional<PassConstants> c = passConstants(s);
+  if (!c) return PassResult::EndedEarly;
+  const std::optional<std::uint16_t> collected = moveElectrons<PageCanvas>(s, *c);
+  if (!collected) return PassResult::EndedEarly;
 
-  const PassConstants c{
-      .deltaT = s.Delta_T,
-      .thresholdEnergy = heldAsReal48(s.Sprungwert * kElementaryCharge),
-      .acceleration = heldAsReal48((s.Anfangs_Ub * kElementaryCharge) / (s.d * kElectronMass) /
-                                   s.Anpass_Faktor),
-      .counterAcceleration = heldAsReal48(-(s.Gegen_Spannung * kElementaryCharge) /
-                                          ((s.d / 10.0) * kElectronMass) / s.Anpass_Faktor),
-      .gasDensity = s.Gas_Dichte,
-      .maxAngle_deg = s.Winkel_Abweichung,
-  };
-
-  const int n = s.Elektonen_Zahl < kMaxElectrons ? s.Elektonen_Zahl : kMaxElectrons;
-  std::uint16_t collected = 0;
-  for (int i = 1; i <= n; ++i) {
-    ElectronTrack track;
-    track.x = kCathodeX;
-    track.y = static_cast<std::int16_t>(startRow(i, n));
-    if (moveElectron(track, c, collected) == ElectronEnd::OutOfRange) {
-      return PassResult::EndedEarly;
-    }
-  }
-
-  state.collectedCount = collected;
-  graph::outtextxy(kCurrentTextX, kTopTextY, currentText(collected));
+  state.collectedCount = *collected;
+  graph::outtextxy(kCurrentTextX, kTopTextY, currentText(*collected));
   graph::setvisualpage(state.drawPage);
   state.drawPage = 1 - state.drawPage;
   return PassResult::Shown;
+}
+
+std::optional<std::uint16_t> countCollected(const FranckHertzSettings& s) {
+  const std::optional<PassConstants> c = passConstants(s);
+  if (!c) return std::nullopt;
+  return moveElectrons<NoCanvas>(s, *c);
 }
 
 }  // namespace franckhertz

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "machine/colours.h"
 #include "toolbox/types.h"
@@ -84,6 +85,11 @@ enum class PassResult {
 // 0, a time step, plate distance or fit factor at or below 0, and when an
 // electron's coordinate leaves the 16-bit range.
 PassResult runMeasurement(const FranckHertzSettings& settings, MeasurementState& state);
+
+// The same pass without a picture: moves the electrons exactly as
+// runMeasurement does, with the same random draws, and returns how many
+// reached the collector; nothing where runMeasurement ends early.
+std::optional<std::uint16_t> countCollected(const FranckHertzSettings& settings);
 
 // The value x takes when stored as a six-byte real, as toolbox::Real48(x)
 // gives it, but fast for the magnitudes a pass meets.

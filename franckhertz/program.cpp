@@ -1,5 +1,6 @@
 #include "franckhertz/program.h"
 
+#include "franckhertz/characteristic_screen.h"
 #include "franckhertz/settings_file.h"
 #include "franckhertz/sine_table.h"
 #include "machine/colours.h"
@@ -32,11 +33,15 @@ void openGraphics(const FranckHertzSettings& settings) {
   }
 }
 
-void showHelp(const FranckHertzSettings& settings) {
+// A message box on the text screen, then graphics again. The help text is
+// longer than 255 characters, so the box takes the long text.
+void showMessageInTextMode(const FranckHertzSettings& settings, std::string_view text) {
   crt::textmode(crt::kTextModeColour80);
-  toolbox::showMessage(helpText());
+  toolbox::showLongMessage(text);
   openGraphics(settings);
 }
+
+void showHelp(const FranckHertzSettings& settings) { showMessageInTextMode(settings, helpText()); }
 
 void editSettings(FranckHertzSettings& settings) {
   toolbox::editSettingsFile(kEditorProfile, settings.editorPath);
@@ -51,13 +56,14 @@ void editSettings(FranckHertzSettings& settings) {
 
 }  // namespace
 
-ShortString helpText() {
+std::string helpText() {
   return cp(
       "F1    : zeigt diese Hilfe an;"
       "Space : neue Berechnung für aktuelles Ub;"
       "+     : erhöht Ub um einen bestimmten Wert;"
       "-     : erniedriegt Ub um einen bestimmten Wert;"
       "e     : ermöglicht das Editieren der Konfiguartionsdatei;"
+      "k     : misst die Kennlinie I(Ub);"
       "ESC   : beendet das Programm QUIET");
 }
 
@@ -72,12 +78,9 @@ bool applyVoltageKey(char key, FranckHertzSettings& settings) {
       settings.Anfangs_Ub += settings.Schrittweite_für_Spannung;
       return true;
     case kKeyVoltageDown:
-      // A step that does not divide the voltage stops at 0 instead of
-      // showing a negative voltage.
-      if (settings.Anfangs_Ub > 0) {
-        settings.Anfangs_Ub -= settings.Schrittweite_für_Spannung;
-        if (settings.Anfangs_Ub < 0) settings.Anfangs_Ub = 0.0;
-      }
+      // Only a positive voltage goes down; a step that does not divide it
+      // ends below 0, where the passes end early and "+" comes back.
+      if (settings.Anfangs_Ub > 0) settings.Anfangs_Ub -= settings.Schrittweite_für_Spannung;
       return true;
     case kKeyNewPass:
     case kKeyEdit:
@@ -113,6 +116,11 @@ void run() {
     newPass = applyVoltageKey(key, settings);
     if (key == kKeyEdit) editSettings(settings);
     if (key == kKeyHelp) showHelp(settings);
+    if (key == kKeyCharacteristic) {
+      runCharacteristic(settings, state,
+                        [&](const ShortString& text) { showMessageInTextMode(settings, text); });
+      newPass = true;
+    }
   }
   sayGoodbye();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "franckhertz/measurement.h"
 #include "machine/key_codes.h"
@@ -22,16 +23,17 @@ constexpr char kKeyNewPass = ' ';
 constexpr char kKeyVoltageUp = '+';
 constexpr char kKeyVoltageDown = '-';
 constexpr char kKeyEdit = 'e';
+constexpr char kKeyCharacteristic = 'k';
 constexpr char kKeyHelp = machine::kKeyF1;
 constexpr char kKeyQuit = machine::kKeyEsc;
 
-// The help box text (message-box markup).
-toolbox::ShortString helpText();
+// The help box text (message-box markup); longer than a ShortString holds.
+std::string helpText();
 // The error box for a graphics result other than 0.
 toolbox::ShortString graphicsErrorText(int result);
 
 // Applies a key of the main loop to the settings; true when a new pass
-// follows. "-" lowers the voltage at most down to 0.
+// follows. "-" lowers a positive voltage by the step, also below 0.
 bool applyVoltageKey(char key, FranckHertzSettings& settings);
 
 // The whole program; ends through dos::halt.

@@ -52,7 +52,7 @@ std::string getenv(std::string_view name);
 std::string hostPath(std::string_view dosPath);
 
 struct SearchRec {
-  std::string name;       // as stored on disk
+  std::string name;  // as stored on disk
   std::uint8_t attr = 0;
   std::uint64_t size = 0;
 };
@@ -78,7 +78,7 @@ void swapvectors();
 void gettime(int& hour, int& minute, int& second, int& hundredths);
 
 // The language's random generator (a 32-bit linear congruential generator).
-void randomize();                 // seeds from the clock (or SIM_SEED)
+void randomize();  // seeds from the clock (or SIM_SEED)
 void setRandSeed(std::uint32_t seed);
 std::uint32_t randSeed();
 std::uint32_t random(std::uint32_t n);  // 0 .. n-1; 0 for n = 0
@@ -113,10 +113,10 @@ class TextFile {
   std::string readLine();
   void write(std::string_view text);
   void writeLine(std::string_view text);
-  void flush();    // to the disk (the data is on the medium when it returns)
+  void flush();  // to the disk (the data is on the medium when it returns)
   void close();
-  void erase();                          // the (closed) file
-  void rename(std::string_view newName); // fails when newName exists
+  void erase();                           // the (closed) file
+  void rename(std::string_view newName);  // fails when newName exists
   const std::string& name() const { return dosName_; }
 
  private:
@@ -129,6 +129,28 @@ class TextFile {
 // to), so that either the old or the new file is there at every moment.
 void replaceFile(std::string_view from, std::string_view to);
 
+// The outcome of a file operation that reports its failure instead of
+// ending the program.
+struct FileResult {
+  int code = 0;        // 0, or the DOS error code (5 access denied, 101 write error, ...)
+  std::string reason;  // why it failed, in German (code page 437); empty for 0
+  bool ok() const { return code == 0; }
+};
+
+// Puts a file holding exactly `bytes` in place of dosName (or creates it),
+// so that the old or the new file is there whole at every moment. The new
+// file is written under a fresh name beside the file, created exclusively,
+// flushed to the disk and renamed. A symbolic link stays a link (the file
+// it names is replaced); a replaced file keeps its permissions and, where
+// the user may set them, its owner and group. A read-only file is never
+// replaced (code 5). On failure the old file is unchanged and nothing is
+// left behind.
+FileResult replaceFileContents(std::string_view dosName, std::string_view bytes);
+
+// Hands a file the program has written to the user beyond the machine: the
+// browser offers it as a download; elsewhere it stays where it was written.
+void offerDownload(std::string_view dosName);
+
 // A file of bytes for fixed-size records. Every failing operation ends
 // the program with runError.
 class BinaryFile {
@@ -140,8 +162,9 @@ class BinaryFile {
   BinaryFile& operator=(const BinaryFile&) = delete;
 
   void assign(std::string_view dosName);
-  void reset();    // open an existing file for reading and writing
-  void rewrite();  // create (or empty) for reading and writing
+  void reset();            // open an existing file for reading and writing
+  void resetForReading();  // open an existing file for reading only
+  void rewrite();          // create (or empty) for reading and writing
   std::size_t read(void* buffer, std::size_t bytes);  // bytes actually read
   void write(const void* buffer, std::size_t bytes);
   void seek(std::uint64_t position);

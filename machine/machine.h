@@ -72,6 +72,11 @@ class FrontEnd {
   // host process; the browser front end opens its page editor instead.
   // Returns the DOS error code (0, 2, 5, 8, 11).
   virtual int runExternal(const std::string& hostProgram, const std::vector<std::string>& hostArgs);
+
+  // The program has written the file hostPath for the user to take away
+  // (a table, a picture). The browser offers it as a download; elsewhere
+  // the file is already where the user can find it.
+  virtual void offerDownload(const std::string& /*hostPath*/) {}
 };
 
 // Options of the headless front end (also read from SIM_* variables).

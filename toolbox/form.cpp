@@ -133,6 +133,25 @@ void storeField(const FormField& field, bool ending, FormState& state) {
   state.textChanged = false;
 }
 
+// Whether the key that ended the edit stores the field.
+bool storesField(char key, const KeySet& endKeys) {
+  return key == kKeyTab || key == kKeyEnter || key == kKeyDown || key == kKeyUp ||
+         contains(endKeys, key);
+}
+
+// A real field takes a decimal comma as the point (most German users type
+// one), so editText then shows the point. Returns false, after the
+// message, when the text is still no number: the field is then not
+// stored and the cursor stays in it, instead of a silent 0.
+bool acceptRealText(FormState& state) {
+  std::replace(state.editText.begin(), state.editText.end(), ',', '.');
+  Real48 value;
+  if (tryTextToReal(state.editText, value)) return true;
+  showMessage(cp(kNotANumberMessage));
+  state.stayOnField = true;
+  return false;
+}
+
 void callFieldHooks(const FormField& field, Form& form) {
   if (field.fieldHook) field.fieldHook(form.state);
   if (form.fieldHook) form.fieldHook(form.state);
@@ -255,38 +274,46 @@ class FormRun {
   }
 
   // The hooks' view of the edited text: trimmed, and a number without any
-  // blank, right-aligned.
-  void checkEditedText(const FormField& field) {
+  // blank, right-aligned. Returns true when a real field's text was
+  // refused as no number; the program's checks, which are about numbers,
+  // then do not see it.
+  bool checkEditedText(const FormField& field) {
     state_.stayOnField = false;
     state_.editText = trimBlanks(state_.editText);
-    callCheckHooks(field, form_);
+    const bool refused = field.kind == FieldKind::kReal &&
+                         storesField(state_.lastEditKey, form_.endKeys) && !acceptRealText(state_);
+    if (!refused) callCheckHooks(field, form_);
     if (isNumber(field.kind)) {
       ShortString& text = state_.editText;
       text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
       text = padLeft(text, field.width);
       state_.textChanged = true;
     }
+    return refused;
   }
 
-  void actOnKey(const FormField& field) {
+  // Stores the field unless its text was refused, and moves on or ends
+  // as the key says.
+  void actOnKey(const FormField& field, bool refused) {
     switch (state_.lastEditKey) {
       case kKeyTab:
       case kKeyEnter:
       case kKeyDown:
-        if (!field.readOnly) storeField(field, ending_, state_);
+        if (!field.readOnly && !refused) storeField(field, ending_, state_);
         if (!state_.stayOnField) moveForward();
         break;
       case kKeyUp:
-        storeField(field, ending_, state_);
+        if (!refused) storeField(field, ending_, state_);
         if (!state_.stayOnField) moveBack();
         break;
       default:
         break;
     }
     if (contains(form_.endKeys, state_.lastEditKey)) {
-      storeField(field, ending_, state_);
+      if (!refused) storeField(field, ending_, state_);
       ending_ = true;
     }
+    if (refused) state_.textChanged = false;
   }
 
   void pass() {
@@ -298,8 +325,8 @@ class FormRun {
     callFieldHooks(field, form_);
     editField(field);
     if (contains(form_.hookKeys, state_.lastEditKey)) callFieldHooks(field, form_);
-    checkEditedText(field);
-    actOnKey(field);
+    const bool refused = checkEditedText(field);
+    actOnKey(field, refused);
   }
 
   Form& form_;

@@ -132,6 +132,11 @@ void addField(Form& form, std::uint8_t column, std::uint8_t row, const ShortStri
 // Esc).
 void runForm(Form& form);
 
+// Shown when a real field holds no number; the field keeps its value and
+// the cursor stays in it. A decimal comma counts as the point.
+constexpr const char* kNotANumberMessage =
+    "Geben Sie hier nur eine Zahl ein, zum Beispiel 1.5 oder 1,5!";
+
 // Colours of the form.
 constexpr std::uint8_t kLabelAttr = 0x70;          // black on light grey
 constexpr std::uint8_t kValueAttr = 0x1F;          // white on blue

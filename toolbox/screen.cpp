@@ -28,9 +28,22 @@ constexpr unsigned kAlarmLowHz = 600;
 constexpr unsigned kAlarmToneMs = 50;
 constexpr int kAlarmRepeats = 3;
 
+// Writes ch at the cursor like the console, except that a frame ending in
+// the bottom-right cell puts its character there without scrolling the
+// screen.
+void writeFrameChar(char ch) {
+  if (crt::wherex() == crt::kColumns && crt::wherey() == crt::kRows) {
+    crt::textPage().cells[crt::kRows - 1][crt::kColumns - 1] = {static_cast<std::uint8_t>(ch),
+                                                                crt::textAttr()};
+    crt::textPageWritten();
+    return;
+  }
+  crt::writeChar(ch);
+}
+
 void putAt(int column, int row, char ch) {
   crt::gotoxy(column, row);
-  crt::writeChar(ch);
+  writeFrameChar(ch);
 }
 
 // Removes the first occurrence of word from text; true when there was one.
@@ -91,7 +104,7 @@ void drawFrame(int left, int top, int right, int bottom) {
     putAt(right - 1, row, kFrameVertical);
   }
   crt::gotoxy(left, bottom - 2);
-  for (int i = 0; i < right - left; ++i) crt::writeChar(kFrameHorizontal);
+  for (int i = 0; i < right - left; ++i) writeFrameChar(kFrameHorizontal);
   putAt(left, top, kFrameTopLeft);
   putAt(right - 1, top, kFrameTopRight);
   putAt(left, bottom - 2, kFrameBottomLeft);
@@ -105,8 +118,9 @@ void drawFrame(int left, int top, int right, int bottom) {
 
 // --- Message box -----------------------------------------------------------------
 
-KeyPress showMessage(ShortString text) {
-  text = toShortString(text);
+namespace {
+
+KeyPress showMessageBox(std::string text) {
   const crt::TextPage savedPage = crt::textPage();
   const int savedX = crt::wherex();
   const int savedY = crt::wherey();
@@ -162,6 +176,12 @@ KeyPress showMessage(ShortString text) {
   }
   return result;
 }
+
+}  // namespace
+
+KeyPress showMessage(ShortString text) { return showMessageBox(toShortString(text)); }
+
+KeyPress showLongMessage(std::string_view text) { return showMessageBox(std::string(text)); }
 
 void playAlarm() {
   for (int i = 0; i < kAlarmRepeats; ++i) {

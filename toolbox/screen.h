@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "toolbox/types.h"
 
@@ -26,6 +27,9 @@ struct KeyPress {
 // upper-cased (for an extended key its scan code, marked extended).
 // Lines of at most 75 characters and at most 20 lines stay on the screen.
 KeyPress showMessage(ShortString text);
+// The same box for a text longer than the 255 characters that showMessage
+// keeps (a help text of many short lines).
+KeyPress showLongMessage(std::string_view text);
 
 // Three times 1000 Hz for 50 ms and 600 Hz for 50 ms, then silence.
 void playAlarm();

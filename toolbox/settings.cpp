@@ -2,9 +2,13 @@
 // prompt and the external editor.
 #include "toolbox/settings.h"
 
+#include <set>
+#include <string>
+
 #include "machine/crt.h"
 #include "machine/dos.h"
 #include "toolbox/conversion.h"
+#include "toolbox/internal.h"
 #include "toolbox/screen.h"
 
 namespace toolbox {
@@ -23,27 +27,68 @@ std::size_t matchPosition(const ShortString& line, const ShortString& upperKey) 
   return upperCaseText(line).find(upperKey);
 }
 
+constexpr std::string_view kLineEnd = "\r\n";
+
 ShortString keyLine(const ShortString& key, const ShortString& value) {
   return toShortString(key + "=" + value);
 }
 
-// Copies fileName through the temporary file; for each line, `transform`
-// writes what goes into the new file. Then the complete new file, flushed
-// to the disk, takes the old one's place in one step, so that at every
-// moment either the old or the new file is there whole.
+// The lines of a settings file as they are written.
+class FileText {
+ public:
+  void addLine(const ShortString& line) {
+    text_ += line;
+    text_ += kLineEnd;
+  }
+  const std::string& bytes() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// Reads fileName line by line; for each line, `transform` adds what goes
+// into the new file. Then the new file takes the old one's place in one
+// step (saveFileContents).
 template <class Transform>
-void rewriteThroughTemporary(const ShortString& fileName, Transform transform,
-                             const ShortString& appendIfUnchanged) {
+void rewriteFile(const ShortString& fileName, Transform transform,
+                 const ShortString& appendIfUnchanged) {
+  FileText text;
   dos::TextFile source(fileName);
   source.reset();
-  dos::TextFile temporary(kTempIniFile);
-  temporary.rewrite();
-  while (!source.eof()) transform(source.readLine(), temporary);
-  if (!appendIfUnchanged.empty() && !replacedFlag) temporary.writeLine(appendIfUnchanged);
+  while (!source.eof()) transform(source.readLine(), text);
   source.close();
-  temporary.flush();
-  temporary.close();
-  dos::replaceFile(kTempIniFile, fileName);
+  if (!appendIfUnchanged.empty() && !replacedFlag) text.addLine(appendIfUnchanged);
+  saveFileContents(fileName, text.bytes());
+}
+
+// The files whose failed save the user has been told about in this run
+// (upper-cased names).
+std::set<ShortString>& reportedFiles() {
+  static std::set<ShortString> files;
+  return files;
+}
+
+ShortString quoted(const ShortString& fileName) { return toShortString("\"" + fileName + "\""); }
+
+// The message for a file that could not be saved: a read-only file, a
+// directory where it cannot be created, or a failed write with its reason.
+ShortString saveFailureMessage(const ShortString& fileName, bool existed,
+                               const dos::FileResult& result) {
+  const bool refused = result.code == dos::kAccessDenied || result.code == dos::kPathNotFound;
+  if (refused && existed) {
+    return toShortString(cp("Die Datei ") + quoted(fileName) + cp(" ist schreibgeschützt.;") +
+                         cp("Änderungen daran werden nicht gespeichert. CENTERED"));
+  }
+  if (refused) {
+    return toShortString(cp("Im Verzeichnis kann ") + quoted(fileName) +
+                         cp(" nicht angelegt werden.;Das Programm arbeitet mit seinen ") +
+                         cp("Standardwerten,;Änderungen werden nicht gespeichert. CENTERED"));
+  }
+  return toShortString(cp("Die Einstellungen konnten nicht in ") + quoted(fileName) +
+                       cp(" gespeichert werden:;") + result.reason + ".;" +
+                       cp(existed ? "Die bisherige Datei bleibt unverändert. CENTERED"
+                                  : "Das Programm arbeitet ohne gespeicherte Datei weiter. "
+                                    "CENTERED"));
 }
 
 bool assigned(const IniFile& file) {
@@ -53,6 +98,25 @@ bool assigned(const IniFile& file) {
 }
 
 }  // namespace
+
+bool saveFileContents(const ShortString& fileName, std::string_view bytes) {
+  const bool existed = fileExists(fileName, dos::kAnyFile);
+  const dos::FileResult result = dos::replaceFileContents(fileName, bytes);
+  if (result.ok()) return true;
+  if (reportedFiles().insert(upperCaseText(fileName)).second) {
+    showMessage(saveFailureMessage(fileName, existed, result));
+  }
+  return false;
+}
+
+namespace internal {
+
+void startSettingsUnit() {
+  reportedFiles().clear();
+  replacedFlag = false;
+}
+
+}  // namespace internal
 
 bool fileExists(const ShortString& name, std::uint8_t attributes) {
   return dos::findfirst(name, attributes == 0 ? dos::kArchive : attributes).has_value();
@@ -90,22 +154,20 @@ void iniWriteRaw(const ShortString& fileName, const ShortString& key, const Shor
   replacedFlag = false;
   const ShortString newLine = keyLine(key, value);
   if (!fileExists(fileName, dos::kArchive)) {
-    dos::TextFile file(fileName);
-    file.rewrite();
-    file.writeLine(newLine);
-    file.flush();
-    file.close();
+    FileText text;
+    text.addLine(newLine);
+    saveFileContents(fileName, text.bytes());
     return;
   }
   const ShortString upperKey = upperCaseText(key);
-  rewriteThroughTemporary(
+  rewriteFile(
       fileName,
-      [&](const ShortString& line, dos::TextFile& out) {
+      [&](const ShortString& line, FileText& out) {
         if (matchPosition(line, upperKey) != ShortString::npos) {
-          out.writeLine(newLine);
+          out.addLine(newLine);
           replacedFlag = true;
         } else {
-          out.writeLine(line);
+          out.addLine(line);
         }
       },
       newLine);
@@ -116,13 +178,12 @@ void iniInsertComment(const ShortString& fileName, const ShortString& key,
   if (!fileExists(fileName, dos::kArchive)) return;
   const ShortString upperKey = upperCaseText(key);
   const ShortString commentLine = toShortString("#" + comment);
-  rewriteThroughTemporary(fileName,
-                          [&](const ShortString& line, dos::TextFile& out) {
-                            out.writeLine(line);
-                            if (matchPosition(line, upperKey) != ShortString::npos)
-                              out.writeLine(commentLine);
-                          },
-                          {});
+  rewriteFile(fileName,
+              [&](const ShortString& line, FileText& out) {
+                out.addLine(line);
+                if (matchPosition(line, upperKey) != ShortString::npos) out.addLine(commentLine);
+              },
+              {});
 }
 
 void iniWriteString(const ShortString& key, const ShortString& value, IniFile& file) {

@@ -22,16 +22,14 @@ struct IniFile {
   ShortString fileName;    // empty: no file assigned yet
 };
 
-// The temporary file a write goes through (in the current directory).
-constexpr std::string_view kTempIniFile = "temp_ini.tmp";
-
 // The value of the first matching line, or empty with a message when the
 // file or the key is missing (no message for a key with an empty value).
 ShortString iniLookup(const ShortString& fileName, const ShortString& key);
 // Replaces every matching line by key=value, or appends it when none
 // matches; creates the file with that one line when it is missing. The new
 // file is written completely beside the old one and then takes its place
-// in one step, so the old or the new settings are there at every moment.
+// in one step (saveFileContents), so the old or the new settings are there
+// at every moment.
 void iniWriteRaw(const ShortString& fileName, const ShortString& key, const ShortString& value);
 // Inserts "#" + comment after every matching line (nothing when the file is
 // missing or no line matches).
@@ -53,6 +51,14 @@ Real48 iniReadReal(const ShortString& key, IniFile& file);
 void iniWriteInteger(const ShortString& key, std::int32_t value, IniFile& file);
 std::int32_t iniReadInteger(const ShortString& key, IniFile& file);
 void iniWriteComment(const ShortString& key, const ShortString& comment, IniFile& file);
+
+// Puts a file holding exactly `bytes` in place of fileName (or creates
+// it) in one step, keeping its permissions, owner and links (see
+// dos::replaceFileContents). When that fails (a read-only file, a
+// directory where nothing can be created, a full disk) the file stays as
+// it was, the message box says so once per file and run, and the result
+// is false: the program goes on with the values it holds in memory.
+bool saveFileContents(const ShortString& fileName, std::string_view bytes);
 
 // True when a find-first search for name with the attribute mask succeeds;
 // 0 stands for the archive attribute 20h (every ordinary file).

@@ -258,8 +258,9 @@ void startUp() {
   positionDepth = 0;
   colourDepth = 0;
   // The list, screen and form units keep no state of their own (a form's
-  // state lives in the program's Form); the settings unit's flag.
-  replacedFlag = false;
+  // state lives in the program's Form); the settings unit's flag and the
+  // files whose failed save was reported.
+  internal::startSettingsUnit();
 }
 
 }  // namespace toolbox

@@ -2,7 +2,7 @@
 // Usage: drivergen OUT
 #include <cstdio>
 
-#include "tools/driver_format.h"
+#include "machine/formats/driver_format.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "drivergen: cannot write %s\n", argv[1]);
     return 1;
   }
-  const auto& d = tools::driver::kVgaDescriptor;
+  const auto& d = formats::driver::kVgaDescriptor;
   bool ok = std::fwrite(d.data(), 1, d.size(), out) == d.size();
   if (std::fclose(out) != 0 || !ok) {
     std::fprintf(stderr, "drivergen: cannot write %s\n", argv[1]);

@@ -14,6 +14,7 @@ PACKAGES=(
   console-setup-linux # VGA console fonts for the text and graphics fonts
   gzip
   python3             # serves the browser site locally
+  dpkg-dev            # cpack -G DEB works out the package's dependencies
 )
 # What the tests need on top (install-deps.sh --tests).
 TEST_PACKAGES=(
@@ -24,6 +25,8 @@ TEST_PACKAGES=(
   xdotool             # real key presses in the window test
   emscripten          # the browser build
   chromium            # the browser tests (headless)
+  desktop-file-utils  # the package test checks the menu entries
+  man-db              # the package test renders the manual pages
 )
 if [[ ${1:-} == --tests ]]; then
   PACKAGES+=("${TEST_PACKAGES[@]}")

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/stroke_font_format.h"
+#include "machine/formats/stroke_font_format.h"
 
 namespace {
 
-namespace fmt = tools::strokefont;
+namespace fmt = formats::strokefont;
 
 struct Point {
   int x, y;

@@ -10,6 +10,12 @@
   var program = document.body.dataset.program;
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', {alpha: false});
+  // What the user sees: the frame enlarged by a whole number (sharp), shown
+  // a little smaller by the browser (smooth); canvas lies on top, unseen,
+  // and takes focus, clicks and keys.
+  var display = document.getElementById('display');
+  var picture = document.getElementById('picture');
+  var pictureContext = picture.getContext('2d', {alpha: false});
   var statusLine = document.getElementById('status');
   var endBox = document.getElementById('ended');
   var textInput = document.getElementById('text-input');
@@ -74,10 +80,24 @@
   function toggleFullScreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
-    } else if (document.documentElement.requestFullscreen) {
-      document.documentElement.requestFullscreen().catch(function() {});
+    } else if (display.requestFullscreen) {
+      display.requestFullscreen().then(function() { canvas.focus(); }).catch(function() {});
     }
   }
+  document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
+  document.getElementById('save-picture').addEventListener('click', function() {
+    if (Module._sim_save_picture) Module._sim_save_picture();
+    canvas.focus();
+  });
+  sim.downloadPicture = function(png, name) {
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([png], {type: 'image/png'}));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function() { URL.revokeObjectURL(link.href); }, 1000);
+  };
   function onKeyUp(event) {
     if (event.key === 'Alt') event.preventDefault();
   }
@@ -144,17 +164,35 @@
 
   // --- screen --------------------------------------------------------------
 
-  var frameWidth = 0, frameHeight = 0;
+  // The program places the picture in the display's area (device pixels).
+  var frameWidth = 0, frameHeight = 0, enlarge = 1;
   function fitCanvas() {
-    if (!frameWidth) return;
+    if (!frameWidth || !Module._sim_place_picture) return;
     var ratio = window.devicePixelRatio || 1;
-    var area = document.getElementById('display');
-    var width = area.clientWidth * ratio;
-    var height = Math.max(window.innerHeight - area.getBoundingClientRect().top - 8, 200) * ratio;
-    var scale = Math.max(1, Math.floor(Math.min(width / frameWidth, height / frameHeight)));
-    canvas.style.width = (frameWidth * scale / ratio) + 'px';
-    canvas.style.height = (frameHeight * scale / ratio) + 'px';
+    Module._sim_place_picture(frameWidth, frameHeight, Math.round(display.clientWidth * ratio),
+                              Math.round(display.clientHeight * ratio));
   }
+  sim.setPlacement = function(left, top, width, height, factor) {
+    var ratio = window.devicePixelRatio || 1;
+    [canvas, picture].forEach(function(element) {
+      element.style.left = (left / ratio) + 'px';
+      element.style.top = (top / ratio) + 'px';
+      element.style.width = (width / ratio) + 'px';
+      element.style.height = (height / ratio) + 'px';
+    });
+    if (factor !== enlarge || picture.width !== frameWidth * factor ||
+        picture.height !== frameHeight * factor) {
+      enlarge = factor;
+      picture.width = frameWidth * factor;
+      picture.height = frameHeight * factor;
+      enlargeArea(0, 0, frameWidth, frameHeight);
+    }
+  };
+  function enlargeArea(x, y, w, h) {
+    pictureContext.imageSmoothingEnabled = false;
+    pictureContext.drawImage(canvas, x, y, w, h, x * enlarge, y * enlarge, w * enlarge, h * enlarge);
+  }
+  if (window.ResizeObserver) new ResizeObserver(fitCanvas).observe(display);
   window.addEventListener('resize', fitCanvas);
 
   // Shows the frame; only the area x, y, w, h changed since the last one.
@@ -179,6 +217,7 @@
       }
       context.putImageData(part, x, y);
     }
+    enlargeArea(x, y, w, h);
     if (sim.firstFrameMs === null) {
       sim.firstFrameMs = performance.now();  // since the page was opened
       statusLine.textContent = 'Klicken Sie in das Bild, dann kommen die Tasten beim Programm an.';

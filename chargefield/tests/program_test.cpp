@@ -357,6 +357,64 @@ TEST(Program, PictureWithTheDefaultsItsKeysAndTheWayBackToTheSameForm) {
   EXPECT_EQ(dir.readFile("Lad_bild.rec"), expected);
 }
 
+// Esc on a refused value shows the message again and leaves the program
+// running; only a value in range lets the form end.
+TEST(Program, EscOnARefusedValueKeepsTheFormUntilTheValueFits) {
+  simtest::TempDir dir;
+  const auto result = run(dir,
+                          "Home Del Del Del \"300\" Enter snap:refused Enter Esc snap:again Enter "
+                          "snap:stay Home Del Del Del \"100\" Enter Esc");
+  EXPECT_EQ(result.exitCode, 0);
+  const char* kX = "Geben Sie Hier nur Werte zwischen 10 und 290 ein!";
+  EXPECT_TRUE(expectBox(simtest::readSnapshot(dir.path(), "refused"), kX, "Enter"));
+  EXPECT_TRUE(expectBox(simtest::readSnapshot(dir.path(), "again"), kX, "Esc"));
+  const auto stay = simtest::readSnapshot(dir.path(), "stay");
+  EXPECT_EQ(stay.mode, "text");
+  EXPECT_EQ(stay.cursorY, 8);
+  EXPECT_EQ(stay.textAt(22, 8, 3), "300");
+  std::string expected = kDefaultRecord;
+  expected[0] = 100;
+  EXPECT_EQ(dir.readFile("Lad_bild.rec"), expected);
+}
+
+TEST(Program, QuitWithJAndF10ShowsThePictureOnceMore) {
+  simtest::TempDir dir;
+  const auto result = run(dir,
+                          "Enter Enter Enter Enter Enter Enter Enter Enter Enter \"j\" F10 "
+                          "snap:picture Enter");
+  EXPECT_EQ(result.exitCode, 0);
+  const auto picture = simtest::readSnapshot(dir.path(), "picture");
+  EXPECT_EQ(picture.mode, "vga256");
+  EXPECT_EQ(countDifferences(picture.idx, reference::picture(reference::Params{}, true)), 0);
+  const auto bye = simtest::readSnapshot(dir.path(), "exit");
+  EXPECT_EQ(bye.mode, "text");
+  EXPECT_NE(bye.text[2].find(".......bis zum nächsten Mal in diesem Programm"), std::string::npos);
+  EXPECT_EQ(dir.readFile("Lad_bild.rec"), kDefaultRecord);
+}
+
+TEST(Program, PositionsBeyondSixteenBitsShowTheirLowPartAndKeepTheirHighPart) {
+  // x1 = 65536 + 75: the form shows 75, the sphere's mark sits at 75, but
+  // the field is computed from the full position in 32-bit integers, whose
+  // wrapped squares put everything right of column 75 inside sphere 1.
+  simtest::TempDir dir;
+  std::string record = kDefaultRecord;
+  record[2] = 1;
+  dir.writeFile("Lad_bild.rec", record);
+  const auto result =
+      run(dir, "snap:form F10 snap:picture Enter Home Del Del Del \"80\" Enter Esc");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(simtest::readSnapshot(dir.path(), "form").textAt(22, 8, 3), " 75");
+  reference::Params far;
+  far.x1 = 65536 + 75;
+  const auto picture = simtest::readSnapshot(dir.path(), "picture");
+  EXPECT_EQ(countDifferences(picture.idx, reference::picture(far, true)), 0);
+  EXPECT_EQ(picture.pixel(75, 98), 15) << "plus sign at the low 16 bits";
+  EXPECT_EQ(picture.pixel(123, 57), 0) << "wrapped inside sphere 1";
+  // Editing replaces only the low 16 bits.
+  record[0] = 80;
+  EXPECT_EQ(dir.readFile("Lad_bild.rec"), record);
+}
+
 TEST(Program, ShortRecordFilesAreReplacedAndLongOnesCut) {
   for (const std::string& stored :
        {std::string(), std::string("\x10\x00\x00", 3), kDefaultRecord.substr(0, 23)}) {

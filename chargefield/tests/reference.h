@@ -21,16 +21,27 @@ constexpr int kH = 200;
 using Picture = std::vector<std::uint8_t>;  // 64000 indices, row after row
 using Pal = std::array<std::uint8_t, 768>;
 
+// Differences, squares and products are signed 32-bit integers: far-off
+// positions wrap.
+inline long long wrap32(long long v) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
+}
+
+inline long long distanceSquared(long long x, long long y, long long cx, long long cy) {
+  const long long dx = wrap32(x - cx), dy = wrap32(y - cy);
+  return wrap32(wrap32(dx * dx) + wrap32(dy * dy));
+}
+
 inline bool inside(long long x, long long y, long long cx, long long cy) {
-  return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= 42;
+  return distanceSquared(x, y, cx, cy) <= 42;
 }
 
 inline double part(long long x, long long y, long long cx, long long cy, long long q) {
   if (q == 0) return 0;
-  const long long dx = x - cx, dy = y - cy;
-  const double d = std::nearbyint(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-  const double vx = static_cast<double>(q * dx) / (d * d);
-  const double vy = static_cast<double>(q * dy) / (d * d);
+  const long long dx = wrap32(x - cx), dy = wrap32(y - cy);
+  const double d = std::nearbyint(std::sqrt(static_cast<double>(distanceSquared(x, y, cx, cy))));
+  const double vx = static_cast<double>(wrap32(q * dx)) / (d * d);
+  const double vy = static_cast<double>(wrap32(q * dy)) / (d * d);
   const double len = std::sqrt(vx * vx + vy * vy);
   return q < 0 ? -len : len;
 }
@@ -91,7 +102,9 @@ inline void draw(Picture& pic, const Params& p, bool high, double max) {
   for (int k = -100; k <= 100; ++k)
     for (int x = 309; x <= 319; ++x) put(pic, x, 100 - k, index(k));
   for (int x = 306; x <= 310; ++x) put(pic, x, 100, 15);
-  const auto mark = [&](long long cx, long long cy, long long q) {
+  // Marks take the centre in 16 bits.
+  const auto mark = [&](long long x, long long y, long long q) {
+    const long long cx = static_cast<std::int16_t>(x), cy = static_cast<std::int16_t>(y);
     for (int d = -2; d <= 2; ++d) put(pic, cx + d, cy, 15);
     if (q >= 0)
       for (int d = -2; d <= 2; ++d) put(pic, cx, cy + d, 15);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <tuple>
@@ -137,6 +138,78 @@ TEST(FieldFormula, ScanWindowAroundTheStrongerSphereWithItsOddBounds) {
   }
 }
 
+// The program's parameters with the spheres and the probe sign of r.
+FieldParameters fieldParametersOf(const reference::Params& r) {
+  FieldParameters p;
+  p.sphere1X = static_cast<std::int32_t>(r.x1);
+  p.sphere1Y = static_cast<std::int32_t>(r.y1);
+  p.charge1 = static_cast<std::int16_t>(r.q1);
+  p.sphere2X = static_cast<std::int32_t>(r.x2);
+  p.sphere2Y = static_cast<std::int32_t>(r.y2);
+  p.charge2 = static_cast<std::int16_t>(r.q2);
+  p.probeSign = static_cast<std::int16_t>(r.sign);
+  return p;
+}
+
+// The largest |100 x value| over columns c0..c1 and rows r0..r1, points
+// inside a sphere left out.
+double maximumOver(const reference::Params& p, long long c0, long long c1, long long r0,
+                   long long r1) {
+  double m = 0;
+  for (long long x = c0; x <= c1; ++x) {
+    for (long long y = r0; y <= r1; ++y) {
+      if (reference::inside(x, y, p.x1, p.y1) || reference::inside(x, y, p.x2, p.y2)) continue;
+      m = std::max(m, std::fabs(100 * reference::value(p, x, y)));
+    }
+  }
+  return m;
+}
+
+TEST(FieldFormula, ScanCoversExactlyItsWindow) {
+  // Where the scanned sphere lies outside its window, or the other sphere
+  // just beyond it, the maximum sits on one edge of the window: one column
+  // or row more or less changes it.
+  enum Edge { None, FirstColumn, LastColumn, FirstRow, LastRow };
+  struct Case {
+    const char* what;
+    reference::Params p;
+    long long c0, c1, r0, r1;
+    Edge pinned;
+  };
+  const Case cases[] = {
+      {"defaults", {75, 100, 30, 200, 100, -10, 1}, 65, 87, 88, 110, None},
+      {"tie, around sphere 2", {75, 100, -20, 200, 100, 20, 1}, 189, 211, 90, 112, None},
+      {"sphere 2 in the far corner", {75, 100, 0, 290, 190, 30, 1}, 279, 301, 177, 199, None},
+      {"sphere 2 at row 10", {300, 300, 0, 150, 10, 30, 1}, 139, 161, -22, 0, LastRow},
+      {"sphere 2 at (10, 10)", {75, 100, 0, 10, 10, 30, 1}, 0, 22, -22, 0, LastRow},
+      {"sphere 1 above the picture", {150, -32, 30, 300, 300, 0, 1}, 140, 162, -22, 0, FirstRow},
+      {"sphere 1 left of it, sphere 2 beyond the last column",
+       {-20, 100, 30, 30, 100, 29, 1},
+       0,
+       22,
+       88,
+       110,
+       LastColumn},
+      {"sphere 1 left of and above it", {-20, -32, 30, 30, 100, 29, 1}, 0, 22, -22, 0, FirstColumn},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FieldParameters p = fieldParametersOf(c.p);
+    const double expected = maximumOver(c.p, c.c0, c.c1, c.r0, c.r1);
+    EXPECT_DOUBLE_EQ(scanMaximum(p), expected);
+    if (c.pinned == None) continue;
+    // The case really depends on its edge, from inside and from outside.
+    for (const int shift : {-1, 1}) {
+      long long c0 = c.c0, c1 = c.c1, r0 = c.r0, r1 = c.r1;
+      (c.pinned == FirstColumn  ? c0
+       : c.pinned == LastColumn ? c1
+       : c.pinned == FirstRow   ? r0
+                                : r1) += shift;
+      EXPECT_NE(maximumOver(c.p, c0, c1, r0, r1), expected) << "edge moved by " << shift;
+    }
+  }
+}
+
 TEST(Picture, DrawPassAndOverlaysMatchTheRulesForSeveralFields) {
   machine::HeadlessOptions options;
   options.writeLogs = false;
@@ -154,14 +227,7 @@ TEST(Picture, DrawPassAndOverlaysMatchTheRulesForSeveralFields) {
       {"spheres close together", {150, 100, 5, 160, 104, -200, 1}},
   };
   for (const Case& c : cases) {
-    FieldParameters p;
-    p.sphere1X = static_cast<std::int32_t>(c.r.x1);
-    p.sphere1Y = static_cast<std::int32_t>(c.r.y1);
-    p.charge1 = static_cast<std::int16_t>(c.r.q1);
-    p.sphere2X = static_cast<std::int32_t>(c.r.x2);
-    p.sphere2Y = static_cast<std::int32_t>(c.r.y2);
-    p.charge2 = static_cast<std::int16_t>(c.r.q2);
-    p.probeSign = static_cast<std::int16_t>(c.r.sign);
+    FieldParameters p = fieldParametersOf(c.r);
     for (const bool high : {true, false}) {
       vgaSetMode13h();
       p.highResolution = high;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -349,6 +350,7 @@ TEST_F(MeasurementTest, SettingsWithoutMotionEndThePassEarly) {
 
       c.change(settings);
       EXPECT_EQ(runMeasurement(settings, state), PassResult::EndedEarly) << c.what;
+      EXPECT_FALSE(countCollected(settings).has_value()) << c.what;
       EXPECT_EQ(state.drawPage, 1) << c.what;
       EXPECT_EQ(state.collectedCount, shownCount) << c.what;
       EXPECT_EQ(graph::getvisualpage(), 0) << c.what;
@@ -381,6 +383,177 @@ TEST_F(MeasurementTest, ElectronsThatCannotMoveStopAtTheStepBound) {
       EXPECT_EQ(state.collectedCount, 0) << c.what;
       // Each electron ends where it stood, marked by its yellow end circle.
       EXPECT_EQ(pixel(0, 61, startRow(1, 2)), kBrakedTrackColour) << c.what;
+    });
+  }
+}
+
+// The centres of the runs of pixels of one colour in row y between the
+// columns from and to.
+std::vector<int> runCentres(int page, int y, int from, int to, int colour) {
+  std::vector<int> centres;
+  for (int x = from; x <= to; ++x) {
+    if (graph::pagePixels(page)[y * kWidth + x] != colour) continue;
+    const int first = x;
+    while (x + 1 <= to && graph::pagePixels(page)[y * kWidth + x + 1] == colour) ++x;
+    centres.push_back((first + x) / 2);
+  }
+  return centres;
+}
+
+TEST_F(MeasurementTest, InelasticCollisionsComeAboutEveryThresholdEnergyOfPath) {
+  inMachine([] {
+    // An electron accelerated from rest gains m * a = 7.05e-21 J per pixel
+    // at 21 V, so it reaches the 4.9 eV threshold after about 111 pixels,
+    // where it loses that energy and starts again from nearly rest. Without
+    // deflection each track keeps its start row, and the row two above it
+    // shows only the tops of its collision circles.
+    FranckHertzSettings settings;
+    settings.Winkel_Abweichung = 0;
+    MeasurementState state;
+    ASSERT_EQ(runMeasurement(settings, state), PassResult::Shown);
+    constexpr double kExpectedPx = 111.0;
+    constexpr double kTolerancePx = 8.0;
+    for (int i = 1; i <= 14; ++i) {  // the last start row lies in the credit line
+      const int row = startRow(i, 15) - 2;
+      const std::vector<int> circles =
+          runCentres(0, row, kCathodeX + 1, kGridX - 1, kAcceleratedTrackColour);
+      // 21 V over the whole way is four thresholds and a bit.
+      ASSERT_EQ(circles.size(), 4u) << "electron " << i;
+      int from = kCathodeX;
+      for (int x : circles) {
+        EXPECT_NEAR(x - from, kExpectedPx, kTolerancePx) << "electron " << i << " circle at " << x;
+        from = x;
+      }
+    }
+  });
+}
+
+TEST_F(MeasurementTest, BehindTheGridATrackKeepsItsVerticalStep) {
+  inMachine([] {
+    // No counter field and no inelastic collision: the yellow track, which
+    // starts again at the grid's column, moves in equal steps, and the last
+    // stretch before the grid is uniform in the vertical. So every yellow
+    // point lies the same number of rows from the one before, and the first
+    // lies two such steps (the step across the grid and its own) from the
+    // last green point. Wide deflections make the steps big.
+    FranckHertzSettings settings;
+    settings.Elektonen_Zahl = 1;
+    settings.Gegen_Spannung = 0;
+    settings.Sprungwert = 1000;
+    settings.Winkel_Abweichung = 45;
+    settings.Gas_Dichte = 10;
+    MeasurementState state;
+    int checked = 0;
+    int sloped = 0;
+    int continued = 0;
+    constexpr int kPasses = 40;
+    for (int pass = 0; pass < kPasses; ++pass) {
+      ASSERT_EQ(runMeasurement(settings, state), PassResult::Shown);
+      const int page = 1 - state.drawPage;
+      std::vector<std::pair<int, int>> green;   // (x, y) in the last stretch
+      std::vector<std::pair<int, int>> yellow;  // (x, y) between grid and collector
+      for (int x = 450; x < kCollectorX - 1; ++x) {
+        for (int y = kClearTop; y < kHeight; ++y) {
+          const int colour = pixel(page, x, y);
+          if (x < kGridX && colour == kAcceleratedTrackColour) green.emplace_back(x, y);
+          if (x > kGridX && colour == kBrakedTrackColour) yellow.emplace_back(x, y);
+        }
+      }
+      // A track that left the plates' height may run off the screen.
+      if (green.size() < 2 || green.back().second < kPlateTop ||
+          green.back().second > kCreditY - 10) {
+        continue;
+      }
+      ++checked;
+      ASSERT_GE(yellow.size(), 2u) << "pass " << pass;
+      // Without a counter field the steps are uniform in both directions,
+      // counted from the grid.
+      const int stepX = yellow[0].first - kGridX;
+      const int stepY = yellow[1].second - yellow[0].second;
+      for (std::size_t k = 1; k < yellow.size(); ++k) {
+        EXPECT_EQ(yellow[k].first - yellow[k - 1].first, stepX) << "pass " << pass;
+        EXPECT_EQ(yellow[k].second - yellow[k - 1].second, stepY) << "pass " << pass;
+      }
+      const auto [lastX, lastY] = green.back();
+      EXPECT_EQ(yellow[0].second - lastY, 2 * stepY) << "pass " << pass << " from " << lastX;
+      sloped += stepY != 0;
+      // Unless a collision came at the very last green point, the green
+      // track ends with the same vertical step.
+      continued += stepY != 0 && green.back().second - green[green.size() - 2].second == stepY;
+    }
+    EXPECT_GT(checked, kPasses * 3 / 4);
+    EXPECT_GT(sloped, checked / 2);
+    EXPECT_GT(continued, sloped / 2);
+  });
+}
+
+TEST_F(MeasurementTest, CollectedCountPeaksAboutOneThresholdApart) {
+  inMachine([] {
+    // Below the threshold voltage every electron gets through; just above
+    // it they lose their energy shortly before the grid and the counter
+    // field turns them back. The pattern repeats every 4.9 V.
+    FranckHertzSettings settings;
+    settings.Elektonen_Zahl = 50;
+    MeasurementState state;
+    struct Case {
+      double volts;
+      bool high;
+    };
+    const Case cases[] = {{4.5, true},   {6.0, false}, {9.5, true},
+                          {11.0, false}, {14.0, true}, {16.0, false}};
+    dos::setRandSeed(2024);
+    for (const Case& c : cases) {
+      settings.Anfangs_Ub = c.volts;
+      ASSERT_EQ(runMeasurement(settings, state), PassResult::Shown);
+      if (c.high) {
+        EXPECT_GE(state.collectedCount, 30) << c.volts << " V";
+      } else {
+        EXPECT_LE(state.collectedCount, 5) << c.volts << " V";
+      }
+    }
+  });
+}
+
+// The count without a picture must follow the drawn pass electron by
+// electron: same seed, same count, and the generator left in the same
+// state, over settings that exercise every branch of the motion.
+TEST_F(MeasurementTest, CountWithoutPictureAgreesWithTheDrawnPass) {
+  struct Case {
+    const char* what;
+    std::function<void(FranckHertzSettings&)> change;
+  };
+  const Case cases[] = {
+      {"defaults", [](FranckHertzSettings&) {}},
+      {"Ub 4.5", [](FranckHertzSettings& s) { s.Anfangs_Ub = 4.5; }},
+      {"Ub 9.5, 50 electrons",
+       [](FranckHertzSettings& s) {
+         s.Anfangs_Ub = 9.5;
+         s.Elektonen_Zahl = 50;
+       }},
+      {"Gas_Dichte 3", [](FranckHertzSettings& s) { s.Gas_Dichte = 3; }},
+      {"Gegen_Spannung 0", [](FranckHertzSettings& s) { s.Gegen_Spannung = 0; }},
+      {"Winkel_Abweichung 90", [](FranckHertzSettings& s) { s.Winkel_Abweichung = 90; }},
+      // Stops at the step bound (one electron: the bound is slow to reach).
+      {"Sprungwert 0",
+       [](FranckHertzSettings& s) {
+         s.Sprungwert = 0;
+         s.Elektonen_Zahl = 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    inMachine([&] {
+      FranckHertzSettings settings;
+      c.change(settings);
+      MeasurementState state;
+      for (std::uint32_t seed : {1u, 77u, 4242u}) {
+        dos::setRandSeed(seed);
+        ASSERT_EQ(runMeasurement(settings, state), PassResult::Shown) << c.what;
+        const std::uint32_t seedAfterDrawn = dos::randSeed();
+        dos::setRandSeed(seed);
+        EXPECT_EQ(countCollected(settings), std::optional<std::uint16_t>(state.collectedCount))
+            << c.what << ", seed " << seed;
+        EXPECT_EQ(dos::randSeed(), seedAfterDrawn) << c.what << ", seed " << seed;
+      }
     });
   }
 }

@@ -2,15 +2,25 @@
 // its own with a key script; the tests read its snapshots, logs and files.
 #include "franckhertz/program.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "franckhertz/characteristic.h"
+#include "franckhertz/characteristic_screen.h"
 #include "machine/testing/sim_run.h"
 #include "toolbox/types.h"
 
@@ -23,7 +33,7 @@ const std::string kVoltageTextPrefix = "100 5 15 7 2 Ub: ";
 const std::string kCurrentTextPrefix = "500 5 15 7 2 Strom: ";
 
 // Settings file lines by key; only the entries a test changes matter, the
-// rest are the defaults.
+// rest are the defaults. A change without "=" leaves the key out.
 std::string settingsFile(const std::vector<std::string>& changed) {
   std::vector<std::string> lines = {
       "Sprungwert (Real)= 4.9",
@@ -46,7 +56,9 @@ std::string settingsFile(const std::vector<std::string>& changed) {
     }
   }
   std::string file;
-  for (const std::string& line : lines) file += toolbox::cp(line) + "\r\n";
+  for (const std::string& line : lines) {
+    if (line.find('=') != std::string::npos) file += toolbox::cp(line) + "\r\n";
+  }
   return file;
 }
 
@@ -156,6 +168,88 @@ TEST_F(ProgramTest, FirstStartAsksForTheDriverDrawsThePassesAndSaysGoodbye) {
   EXPECT_EQ(bye.cursorY, 4);
 }
 
+TEST_F(ProgramTest, DriverPromptAsksAgainUntilTheDriverIsFoundAndStoresTheAnswer) {
+  dir_.copyDriverFiles("bgi");
+  struct Case {
+    const char* what;
+    bool fileThere;
+    std::string expectedFile;  // the whole file, or (when created) the part around the answer
+  };
+  const Case cases[] = {
+      {"file created", false,
+       "\r\nBGI_Pfad=bgi\\\r\n#Pfad zu den BGI-Dateien\r\nEdit_Pfad=\r\n#Pfadangabe des "
+       "bevorzugten Editors\r\n"},
+      {"empty BGI_Pfad", true, settingsFile({"BGI_Pfad=bgi\\"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_.path() / "ELK.ini");
+    if (c.fileThere) dir_.writeFile("ELK.ini", settingsFile({}));
+    const ProgramRun r = run("\"wrong\" chr:92 Enter snap:again \"bgi\" chr:92 Enter Esc");
+    EXPECT_EQ(r.result.exitCode, 0) << r.result.stderrText;
+    const simtest::Snapshot again = simtest::readSnapshot(dir_.path(), "again");
+    EXPECT_EQ(again.textAt(1, 3, 28), "egavga.bgi nicht gefunden ! ");
+    EXPECT_EQ(again.textAt(1, 4, 58),
+              "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\ ) wrong\\");
+    EXPECT_EQ(again.text.at(4).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(again.textAt(1, 6, 34), "wrong\\egavga.bgi nicht gefunden ! ");
+    EXPECT_EQ(again.textAt(1, 7, 52), "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\ ) ");
+    // Only the answer that holds the driver is stored, once, in its place.
+    const std::string file = dir_.readFile("ELK.ini");
+    if (c.fileThere) {
+      EXPECT_EQ(file, c.expectedFile);
+    } else {
+      EXPECT_TRUE(file.ends_with(c.expectedFile)) << file;
+    }
+    EXPECT_EQ(file.find("wrong"), std::string::npos) << file;
+    EXPECT_EQ(logged(r, kVoltageTextPrefix), std::vector<std::string>{"0 21.0 Volt (+/-) 0.5"});
+  }
+}
+
+TEST_F(ProgramTest, MissingKeysAreReportedInReadingOrderAndReadAsZero) {
+  dir_.copyDriverFiles();
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> reported;  // keys in the order of their messages
+    std::string voltages;               // voltage texts of the passes, joined
+  };
+  const Case cases[] = {
+      // Nothing at all: no voltage and no step, so the passes end early and
+      // "+" changes nothing.
+      {"empty file",
+       "",
+       {"Sprungwert (Real)", "Anfangs_Ub (Real)", "Delta_T (Real)", "Gas_Dichte (Word)", "d (Real)",
+        "Anpass_Faktor (Real)", "Elektonen_Zahl (Word)", "Winkel_Abweichung (Word)",
+        "Gegen_Spannung (Real)", "Schrittweite_für_Spannung (Real)", "BGI_Pfad", "Edit_Pfad"},
+       "0  0.0 Volt (+/-) 0.0|0  0.0 Volt (+/-) 0.0|"},
+      {"two keys left out",
+       settingsFile({"Schrittweite_für_Spannung (Real)", "Gas_Dichte (Word)"}),
+       {"Gas_Dichte (Word)", "Schrittweite_für_Spannung (Real)"},
+       "0 21.0 Volt (+/-) 0.0|1 21.0 Volt (+/-) 0.0|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.writeFile("ELK.ini", c.file);
+    std::string script;
+    for (std::size_t i = 0; i < c.reported.size(); ++i) {
+      script += "snap:m" + std::to_string(i) + " Enter ";
+    }
+    const ProgramRun r = run(script + "\"+\" Esc");
+    EXPECT_EQ(r.result.exitCode, 0) << r.result.stderrText;
+    for (std::size_t i = 0; i < c.reported.size(); ++i) {
+      const std::string shown = screenText("m" + std::to_string(i));
+      EXPECT_NE(shown.find("Achtung: Wert " + c.reported[i]), std::string::npos)
+          << c.reported[i] << "\n"
+          << shown;
+      EXPECT_NE(shown.find("nicht gefunden!"), std::string::npos) << shown;
+    }
+    std::string voltages;
+    for (const std::string& v : logged(r, kVoltageTextPrefix)) voltages += v + "|";
+    EXPECT_EQ(voltages, c.voltages);
+  }
+}
+
 TEST_F(ProgramTest, CurrentCountsTheCollectedElectrons) {
   dir_.copyDriverFiles();
   struct Case {
@@ -192,6 +286,24 @@ TEST_F(ProgramTest, VoltageKeysStepDownToZeroAndNoFurther) {
   EXPECT_EQ(simtest::readSnapshot(dir_.path(), "up").visualPage, 0);
 }
 
+TEST_F(ProgramTest, MinusGoesBelowZeroAndTheScreenKeepsTheLastPicture) {
+  dir_.copyDriverFiles();
+  dir_.writeFile("ELK.ini", settingsFile({"Anfangs_Ub (Real)=0.3"}));
+  const ProgramRun r = run("snap:first \"-\" snap:below \"-\" \"+\" snap:back Esc");
+  EXPECT_EQ(r.result.exitCode, 0);
+  // -0.2 V is drawn on the hidden page and the pass ends there; a second
+  // "-" leaves it; "+" comes back to 0.3 V and shows that page.
+  EXPECT_EQ(logged(r, kVoltageTextPrefix),
+            (std::vector<std::string>{"0  0.3 Volt (+/-) 0.5", "1 -0.2 Volt (+/-) 0.5",
+                                      "1 -0.2 Volt (+/-) 0.5", "1  0.3 Volt (+/-) 0.5"}));
+  EXPECT_EQ(logged(r, kCurrentTextPrefix).size(), 2u);
+  const simtest::Snapshot first = simtest::readSnapshot(dir_.path(), "first");
+  const simtest::Snapshot below = simtest::readSnapshot(dir_.path(), "below");
+  EXPECT_EQ(below.visualPage, 0);
+  EXPECT_TRUE(below.idx == first.idx) << "the 0.3 V picture stays on the screen";
+  EXPECT_EQ(simtest::readSnapshot(dir_.path(), "back").visualPage, 1);
+}
+
 TEST_F(ProgramTest, F1AndSemicolonShowTheHelpQuietlyAndRecompute) {
   dir_.copyDriverFiles();
   dir_.writeFile("ELK.ini", settingsFile({}));
@@ -205,6 +317,7 @@ TEST_F(ProgramTest, F1AndSemicolonShowTheHelpQuietlyAndRecompute) {
       "║ +     : erhöht Ub um einen bestimmten Wert               ║",
       "║ -     : erniedriegt Ub um einen bestimmten Wert          ║",
       "║ e     : ermöglicht das Editieren der Konfiguartionsdatei ║",
+      "║ k     : misst die Kennlinie I(Ub)                        ║",
       "║ ESC   : beendet das Programm                             ║",
       "╚══════════════════════════════════════════════════════════╝",
   };
@@ -212,7 +325,7 @@ TEST_F(ProgramTest, F1AndSemicolonShowTheHelpQuietlyAndRecompute) {
     const simtest::Snapshot help = simtest::readSnapshot(dir_.path(), name);
     ASSERT_EQ(help.mode, "text") << name;
     for (std::size_t i = 0; i < box.size(); ++i) {
-      EXPECT_EQ(help.textAt(10, 8 + static_cast<int>(i), 60), box[i]) << name << " row " << i;
+      EXPECT_EQ(help.textAt(10, 7 + static_cast<int>(i), 60), box[i]) << name << " row " << i;
     }
   }
   EXPECT_TRUE(simtest::readLogLines(dir_.path() / "tones.log").empty());
@@ -220,6 +333,177 @@ TEST_F(ProgramTest, F1AndSemicolonShowTheHelpQuietlyAndRecompute) {
   std::vector<std::string> pages;
   for (const std::string& line : logged(r, kCurrentTextPrefix)) pages.push_back(line.substr(0, 1));
   EXPECT_EQ(pages, (std::vector<std::string>{"0", "1", "0", "1"}));
+}
+
+// The table file as points (decimal comma, ";" between the columns).
+std::vector<CharacteristicPoint> readTable(const std::string& table) {
+  std::vector<CharacteristicPoint> points;
+  std::istringstream lines(table);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "Ub in V;Strom in Elektronen pro Durchgang\r");
+  auto number = [](std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    return std::stod(text);
+  };
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(line.back(), '\r') << line;
+    const std::size_t semicolon = line.find(';');
+    points.push_back({number(line.substr(0, semicolon)), number(line.substr(semicolon + 1))});
+  }
+  return points;
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ProgramTest, CharacteristicIsMeasuredShownSavedAndLeftForANewPass) {
+  dir_.copyDriverFiles();
+  dir_.writeFile("ELK.ini", settingsFile({}));
+  const ProgramRun r = run("\"k\" snap:curve \"s\" snap:saved Enter snap:again Esc snap:tube Esc");
+  ASSERT_EQ(r.result.exitCode, 0) << r.result.stderrText;
+
+  // The table holds the 60 points from 0.5 V to 30 V, and each of them
+  // lies on the curve shown.
+  const std::vector<CharacteristicPoint> points = readTable(dir_.readFile(kCharacteristicFile));
+  ASSERT_EQ(points.size(), 60u);
+  const CurveScale scale = curveScale({points, 60, 30.0, MeasurementEnd::Complete});
+  const simtest::Snapshot curve = simtest::readSnapshot(dir_.path(), "curve");
+  ASSERT_EQ(curve.mode, "graphics");
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    EXPECT_NEAR(points[i].ub_V, 0.5 * static_cast<double>(i + 1), 1e-9);
+    const int colour = curve.pixel(scale.x(points[i].ub_V), scale.y(points[i].current));
+    EXPECT_TRUE(colour == kCurveColour || colour == kMaximumColour)
+        << points[i].ub_V << " V: colour " << colour;
+  }
+  // The spacing written on the screen is that of the table's maxima.
+  const std::vector<CharacteristicPoint> maxima = findMaxima(points);
+  const std::optional<double> spacing_V = meanMaximaSpacing_V(maxima);
+  ASSERT_TRUE(spacing_V.has_value());
+  EXPECT_NEAR(*spacing_V, 4.9, 0.5);
+  const std::vector<std::string> spacing = logged(r, "400 5 15 7 2 ");
+  ASSERT_FALSE(spacing.empty());
+  EXPECT_EQ(spacing.front().substr(2), spacingText(*spacing_V));
+  for (const CharacteristicPoint& m : maxima) {
+    EXPECT_EQ(curve.pixel(scale.x(m.ub_V), scale.y(m.current) - 3), kMaximumColour) << m.ub_V;
+  }
+
+  // The box says where the table went, without the alarm; the same curve
+  // comes back after it.
+  const std::string box = screenText("saved");
+  EXPECT_NE(box.find("Die Kennlinie steht in"), std::string::npos) << box;
+  EXPECT_NE(box.find((dir_.path() / kCharacteristicFile).string()), std::string::npos) << box;
+  EXPECT_TRUE(simtest::readLogLines(dir_.path() / "tones.log").empty());
+  EXPECT_EQ(simtest::readSnapshot(dir_.path(), "again").idx, curve.idx);
+
+  // Esc: a new pass at the voltage of before.
+  const std::vector<std::string> voltages = logged(r, kVoltageTextPrefix);
+  ASSERT_EQ(voltages.size(), 2u);
+  EXPECT_EQ(voltages.back().substr(2), "21.0 Volt (+/-) 0.5");
+  EXPECT_EQ(logged(r, kCurrentTextPrefix).size(), 2u);
+  EXPECT_EQ(simtest::readSnapshot(dir_.path(), "tube").pixel(60, 40), 15);
+}
+
+TEST_F(ProgramTest, CharacteristicScreenSaysWhyThereIsNoSpacing) {
+  dir_.copyDriverFiles();
+  struct Case {
+    std::vector<std::string> settings;
+    std::vector<std::string> verdict;  // heading texts besides the title
+  };
+  const Case cases[] = {
+      // Below about 4 V the counter field lets no electron through.
+      {{"Sprungwert (Real)= 3.0"},
+       {"Kein Strom:", "Bei keiner Spannung erreicht ein Elektron die Anode."}},
+      // Every electron arrives everywhere: a flat curve.
+      {{"Gegen_Spannung (Real)=0"}, {"Weniger als zwei Maxima"}},
+      {{"d (Real)=0"},
+       {"Keine Messpunkte:", toolbox::cp("Mit diesen Einstellungen gibt es keinen Durchgang.")}},
+  };
+  for (const Case& c : cases) {
+    dir_.writeFile("ELK.ini", settingsFile(c.settings));
+    const ProgramRun r = run("\"k\" Esc Esc");
+    EXPECT_EQ(r.result.exitCode, 0) << c.settings[0];
+    // The large texts of the curve screen besides its title.
+    std::vector<std::string> headings;
+    const std::regex heading("[01] [0-9]+ [0-9]+ 15 7 2 (.*)");
+    const std::set<std::string> others = {"Kennlinie I(Ub)", "Physik-Simulationen (MIT)"};
+    for (const std::string& line : r.texts) {
+      std::smatch match;
+      if (!std::regex_match(line, match, heading)) continue;
+      const std::string text = match[1];
+      if (others.count(text) || text.rfind("Ub: ", 0) == 0 || text.rfind("Strom: ", 0) == 0 ||
+          text.rfind("wird gemessen: ", 0) == 0) {
+        continue;
+      }
+      headings.push_back(text);
+    }
+    EXPECT_EQ(headings, c.verdict) << c.settings[0];
+  }
+}
+
+// Runs the program in dir without the right to write there, snapshots and
+// logs going to snapDir. As root, whom file modes do not stop, the run
+// happens in a child process under the unprivileged user 65534; otherwise
+// dir is made read-only for the run. Nothing when neither is possible.
+std::optional<int> runWithoutWriteAccess(const fs::path& dir, const fs::path& snapDir,
+                                         const std::string& script) {
+  const std::map<std::string, std::string> env = {{"SIM_SNAP_DIR", snapDir.string()}};
+  if (::geteuid() != 0) {
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    std::optional<int> code;
+    if (::access(dir.c_str(), W_OK) != 0) {
+      code = simtest::runProgram(PROGRAM_EXE, dir, script, env).exitCode;
+    }
+    fs::permissions(dir, fs::perms::owner_all);
+    return code;
+  }
+  constexpr uid_t kNobody = 65534;
+  constexpr int kNotPossible = 250;
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(snapDir, fs::perms::all);
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+        ::setresuid(kNobody, kNobody, kNobody) != 0 || ::access(PROGRAM_EXE, X_OK) != 0 ||
+        ::access(dir.c_str(), W_OK) == 0) {
+      ::_exit(kNotPossible);
+    }
+    ::_exit(simtest::runProgram(PROGRAM_EXE, dir, script, env).exitCode);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == kNotPossible) return std::nullopt;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(ProgramTest, CharacteristicInAReadOnlyDirectoryIsRefusedAndLosesNothing) {
+  dir_.copyDriverFiles();
+  dir_.writeFile("ELK.ini", settingsFile({"BGI_Pfad=.\\"}));
+  dir_.writeFile(kCharacteristicFile, "the table of yesterday\r\n");
+  const std::vector<std::string> before = namesIn(dir_.path());
+  simtest::TempDir snaps;
+  const std::optional<int> code =
+      runWithoutWriteAccess(dir_.path(), snaps.path(), "\"k\" \"s\" snap:refused Enter Esc Esc");
+  if (!code) GTEST_SKIP() << "no way to take the write access away here";
+  EXPECT_EQ(*code, 0);
+
+  std::string box;
+  for (const std::string& row : simtest::readSnapshot(snaps.path(), "refused").text) {
+    box += row + "\n";
+  }
+  EXPECT_NE(box.find("Kennlinie.csv konnte nicht geschrieben werden:"), std::string::npos) << box;
+  EXPECT_NE(box.find("Zugriff verweigert (Fehler 5)"), std::string::npos) << box;
+  EXPECT_NE(box.find(dir_.path().string()), std::string::npos) << box;
+  EXPECT_FALSE(simtest::readLogLines(snaps.path() / "tones.log").empty());  // the alarm
+  EXPECT_EQ(namesIn(dir_.path()), before);
+  EXPECT_EQ(dir_.readFile(kCharacteristicFile), "the table of yesterday\r\n");
 }
 
 TEST_F(ProgramTest, EditKeyRunsTheEditorAndReadsTheSettingsAgain) {
@@ -256,7 +540,7 @@ TEST_F(ProgramTest, EditKeyRunsTheEditorAndReadsTheSettingsAgain) {
   EXPECT_EQ(logged(wrong, kCurrentTextPrefix).size(), 1u);
 }
 
-TEST(VoltageKeys, StepTheVoltageAndStopAtZero) {
+TEST(VoltageKeys, StepTheVoltageWhileItIsPositive) {
   struct Case {
     char key;
     double before;
@@ -265,7 +549,7 @@ TEST(VoltageKeys, StepTheVoltageAndStopAtZero) {
   };
   const Case cases[] = {
       {'+', 21.0, 21.5, true},  {'-', 1.0, 0.5, true},    {'-', 0.5, 0.0, true},
-      {'-', 0.0, 0.0, true},    {'-', 0.3, 0.0, true},    {'-', -1.0, -1.0, true},
+      {'-', 0.0, 0.0, true},    {'-', 0.3, -0.2, true},   {'-', -1.0, -1.0, true},
       {' ', 21.0, 21.0, true},  {'e', 21.0, 21.0, true},  {59, 21.0, 21.0, true},
       {'E', 21.0, 21.0, false}, {'x', 21.0, 21.0, false},
   };
@@ -273,7 +557,7 @@ TEST(VoltageKeys, StepTheVoltageAndStopAtZero) {
     FranckHertzSettings settings;
     settings.Anfangs_Ub = c.before;
     EXPECT_EQ(applyVoltageKey(c.key, settings), c.newPass) << c.key << " at " << c.before;
-    EXPECT_EQ(settings.Anfangs_Ub, c.after) << c.key << " at " << c.before;
+    EXPECT_NEAR(settings.Anfangs_Ub, c.after, 1e-9) << c.key << " at " << c.before;
   }
 }
 

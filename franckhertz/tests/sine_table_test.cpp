@@ -81,7 +81,9 @@ TEST(SineTable, LooksUpOnlyInsideItsWindows) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
 
-  // The Part's decimal test vectors.
+  // Hand-checked values to ten decimals: sin(0.005) and sin(1.57) from the
+  // table, cos(-0.785) computed directly in the band, -sin(0.43) from the
+  // table where the direct cosine would give -0.4161468365.
   EXPECT_NEAR(table.sine(0.004), 0.0049999792, 1e-10);
   EXPECT_NEAR(table.cosine(0), 0.9999996829, 1e-10);
   EXPECT_NEAR(table.cosine(-0.785), 0.7073882692, 1e-10);

@@ -23,6 +23,7 @@
 
 #include "machine/cp437.h"
 #include "machine/crt.h"
+#include "machine/present/presenter.h"
 #include "machine/src/internal.h"
 #include "machine/src/keys.h"
 
@@ -56,6 +57,17 @@ EM_JS(void, sim_show, (const std::uint8_t* rgba, int width, int height, int x, i
   Module.sim.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, x, y, w, h);
 });
 
+// Places the picture in the page's area (device pixels): the canvas holds
+// the frame enlarged by a whole number and is shown at width x height.
+EM_JS(void, sim_set_placement, (int left, int top, int width, int height, int enlarge), {
+  Module.sim.setPlacement(left, top, width, height, enlarge);
+});
+
+// Offers PNG bytes to the user as a download under name.
+EM_JS(void, sim_download_picture, (const std::uint8_t* png, int size, const char* name), {
+  Module.sim.downloadPicture(HEAPU8.slice(png, png + size), UTF8ToString(name));
+});
+
 EM_JS(int, sim_still_screen, (), { return Module.sim.still ? 1 : 0; });
 // A fixed seed for the random generator (?seed=N, for tests); -1: none.
 EM_JS(int, sim_fixed_seed, (), { return Module.sim.seed === null ? -1 : Module.sim.seed; });
@@ -86,6 +98,19 @@ EM_JS(void, sim_edited_text, (char* buffer, int size), {
   stringToUTF8(Module.sim.editedText || "", buffer, size);
   Module.sim.editedText = null;
 });
+
+// Offers the file at path (in the page's file system) as a download.
+EM_JS(void, sim_offer_download, (const char* path), {
+  var name = UTF8ToString(path);
+  var blob = new Blob([FS.readFile(name)], {type: "application/octet-stream"});
+  var link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name.split("/").pop();
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(function() { URL.revokeObjectURL(link.href); }, 0);
+});
 // clang-format on
 
 namespace machine::detail {
@@ -99,11 +124,6 @@ constexpr std::uint64_t kMinFrameMs = 16;
 constexpr std::uint64_t kMaxBusyMs = 50;
 constexpr int kIdleWaitMs = -1;  // no blink to show: sleep until a key
 constexpr int kEventBufferBytes = 256;
-
-// The text screen's cells and its underline cursor (lines 13 and 14).
-constexpr int kCellWidth = 9;
-constexpr int kCellHeight = 16;
-constexpr int kCursorFirstLine = 13;
 
 // Modifier bits of a page key event.
 constexpr unsigned kModShift = 1;
@@ -131,19 +151,12 @@ constexpr std::array<DomKey, 10> kCursorKeys{{
     {"Delete", keys::kScanDel},
 }};
 
-// The first Unicode character of UTF-8 text and whether it is the only one.
+// The Unicode character of UTF-8 text that holds exactly one.
 std::optional<char32_t> singleCharacter(std::string_view utf8) {
   if (utf8.empty()) return std::nullopt;
-  const auto lead = static_cast<unsigned char>(utf8[0]);
-  std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
-  if (length != utf8.size()) return std::nullopt;
-  char32_t ch = length == 1   ? lead
-                : length == 2 ? (lead & 0x1F)
-                : length == 3 ? (lead & 0x0F)
-                              : (lead & 0x07);
-  for (std::size_t i = 1; i < length; ++i) {
-    ch = (ch << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-  }
+  std::size_t pos = 0;
+  const char32_t ch = cp437::decodeUtf8(utf8, pos);
+  if (pos != utf8.size()) return std::nullopt;
   return ch;
 }
 
@@ -221,12 +234,12 @@ std::vector<std::string_view> splitTabs(std::string_view text) {
 
 class BrowserFrontEnd : public FrontEnd {
  public:
-  BrowserFrontEnd() : still_(sim_still_screen() != 0), start_(emscripten_get_now()) {}
+  BrowserFrontEnd() : presenter_(sim_still_screen() != 0), start_(emscripten_get_now()) {}
 
   void requestInput(bool blocking) override {
     takeEvents();
     if (!blocking) {
-      if (dirty_ && now() - lastFrame_ >= kMinFrameMs) present();
+      if (presenter_.dirty() && now() - lastFrame_ >= kMinFrameMs) present();
       if (now() - lastYield_ >= kMinFrameMs) yieldToBrowser(0);
       takeEvents();
       return;
@@ -277,7 +290,7 @@ class BrowserFrontEnd : public FrontEnd {
   }
 
   void screenChanged() override {
-    dirty_ = true;
+    presenter_.screenChanged();
     // A program that draws for long without asking for keys still gets
     // its picture shown and the page kept alive.
     if (++changesSinceCheck_ < kChangesPerClockCheck) return;
@@ -291,6 +304,10 @@ class BrowserFrontEnd : public FrontEnd {
     sim_tone(0);
     present();
     sim_program_ended(code);
+  }
+
+  void offerDownload(const std::string& hostPath) override {
+    sim_offer_download(hostPath.c_str());
   }
 
   // The external editor is the page's editor: it opens the file named by
@@ -357,146 +374,77 @@ class BrowserFrontEnd : public FrontEnd {
     }
   }
 
-  bool cursorPhase(std::uint64_t t) const { return still_ || (t / kCursorPhaseMs) % 2 == 0; }
-  bool blinkPhase(std::uint64_t t) const { return still_ || (t / kBlinkPhaseMs) % 2 == 0; }
-
-  bool pageHasBlink() const {
-    const std::uint8_t* bytes = crt::textPageBytes();
-    for (std::size_t i = 1; i < crt::kTextPageBytes; i += 2) {
-      if (bytes[i] & crt::kBlinkBit) return true;
-    }
-    return false;
-  }
-
   // Milliseconds until the text screen would look different (-1: never).
   int msToNextPhase() const {
-    if (still_ || displayMode() != DisplayMode::Text) return kIdleWaitMs;
-    const std::uint64_t t = now();
-    std::uint64_t wait = kCursorPhaseMs - t % kCursorPhaseMs;
-    if (shownBlinkMatters_) wait = std::min(wait, kBlinkPhaseMs - t % kBlinkPhaseMs);
-    return static_cast<int>(wait);
+    const std::optional<std::uint64_t> wait = presenter_.msToNextPhase(now());
+    return wait ? static_cast<int>(*wait) : kIdleWaitMs;
   }
 
   void redrawIfDue() {
-    const std::uint64_t t = now();
-    bool due = dirty_;
-    if (displayMode() == DisplayMode::Text) {
-      due = due || cursorPhase(t) != shownCursor_ ||
-            (shownBlinkMatters_ && blinkPhase(t) != shownBlink_);
-    }
-    if (due) present();
+    if (presenter_.due(now())) present();
   }
 
-  // The canvas pixels for a blink phase, made once per change of the screen.
-  const std::vector<std::uint8_t>& frameFor(bool blinkOn, bool cursorOn, int& width, int& height) {
-    const auto index = static_cast<std::size_t>((blinkOn ? 1 : 0) + (cursorOn ? 2 : 0));
-    if (!cacheValid_[index]) {
-      renderScreen(frame_, RenderOptions{.blinkOn = blinkOn, .showCursor = cursorOn});
-      std::vector<std::uint8_t>& rgba = cache_[index];
-      rgba.resize(frame_.pixels.size() * 4);
-      for (std::size_t i = 0; i < frame_.pixels.size(); ++i) {
-        const std::uint32_t p = frame_.pixels[i];
-        rgba[i * 4] = static_cast<std::uint8_t>(p >> 16);
-        rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-        rgba[i * 4 + 2] = static_cast<std::uint8_t>(p);
-        rgba[i * 4 + 3] = 0xFF;
-      }
-      cacheWidth_[index] = frame_.width;
-      cacheHeight_[index] = frame_.height;
-      cacheValid_[index] = true;
-    }
-    width = cacheWidth_[index];
-    height = cacheHeight_[index];
-    return cache_[index];
-  }
-
+  // Sends the part of the frame that differs from what the canvas shows.
   void present() {
-    const std::uint64_t t = now();
-    if (dirty_) {
-      cacheValid_ = {};
-      shownBlinkMatters_ = displayMode() == DisplayMode::Text && pageHasBlink();
-    }
-    dirty_ = false;
-    lastFrame_ = t;
-    const bool text = displayMode() == DisplayMode::Text;
-    shownCursor_ = cursorPhase(t);
-    shownBlink_ = blinkPhase(t);
-    int width = 0, height = 0;
-    const bool blinkOn = shownBlink_ || !shownBlinkMatters_;
-    const bool cursorOn = text && shownCursor_ && !still_;
-    const std::vector<std::uint8_t>& rgba = frameFor(blinkOn, cursorOn, width, height);
-    if (width <= 0 || height <= 0) return;
-    // A change of the blink phase alone (the cached frames are still
-    // valid) sends only the rows and columns that differ.
-    const auto index = static_cast<std::size_t>((blinkOn ? 1 : 0) + (cursorOn ? 2 : 0));
-    int x0 = 0, y0 = 0, x1 = width, y1 = height;
-    if (shownValid_ && cacheValid_[shownIndex_] && shownIndex_ != index) {
-      if ((shownIndex_ & 1) == (index & 1)) {
-        // Only the cursor blinked: its lines in its cell.
-        x0 = cursorColumn() * kCellWidth;
-        y0 = cursorRow() * kCellHeight + kCursorFirstLine;
-        x1 = std::min(x0 + kCellWidth, width);
-        y1 = std::min(y0 + kCellHeight - kCursorFirstLine, height);
-      } else {
-        changedArea(cache_[shownIndex_], rgba, width, height, x0, y0, x1, y1);
+    lastFrame_ = now();
+    const std::optional<present::Rect> change = presenter_.update(lastFrame_);
+    if (!change) return;
+    const Frame& frame = presenter_.shown();
+    rgba_.resize(frame.pixels.size() * 4);
+    for (int y = change->y; y < change->y + change->height; ++y) {
+      for (int x = change->x; x < change->x + change->width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * frame.width + x;
+        const std::uint32_t p = frame.pixels[i];
+        rgba_[i * 4] = static_cast<std::uint8_t>(p >> 16);
+        rgba_[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+        rgba_[i * 4 + 2] = static_cast<std::uint8_t>(p);
+        rgba_[i * 4 + 3] = 0xFF;
       }
     }
-    shownIndex_ = index;
-    shownValid_ = true;
-    if (x1 > x0 && y1 > y0) sim_show(rgba.data(), width, height, x0, y0, x1 - x0, y1 - y0);
+    sim_show(rgba_.data(), frame.width, frame.height, change->x, change->y, change->width,
+             change->height);
   }
 
-  // The bounding box [x0, x1) x [y0, y1) of the pixels that differ.
-  static void changedArea(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
-                          int width, int height, int& x0, int& y0, int& x1, int& y1) {
-    x0 = width;
-    y0 = height;
-    x1 = 0;
-    y1 = 0;
-    if (a.size() != b.size()) {
-      x0 = y0 = 0;
-      x1 = width;
-      y1 = height;
-      return;
-    }
-    const auto* pa = reinterpret_cast<const std::uint32_t*>(a.data());
-    const auto* pb = reinterpret_cast<const std::uint32_t*>(b.data());
-    for (int y = 0; y < height; ++y) {
-      const std::uint32_t* ra = pa + static_cast<std::size_t>(y) * width;
-      const std::uint32_t* rb = pb + static_cast<std::size_t>(y) * width;
-      if (std::equal(ra, ra + width, rb)) continue;
-      y0 = std::min(y0, y);
-      y1 = y + 1;
-      int left = 0;
-      while (ra[left] == rb[left]) ++left;
-      int right = width - 1;
-      while (ra[right] == rb[right]) --right;
-      x0 = std::min(x0, left);
-      x1 = std::max(x1, right + 1);
-    }
-  }
-
-  bool still_;  // tests: no cursor, blinking text always on
+  present::Presenter presenter_;
   double start_;
-  Frame frame_;
-  std::array<std::vector<std::uint8_t>, 4> cache_;  // by blink phase and cursor
-  std::array<int, 4> cacheWidth_{}, cacheHeight_{};
-  std::array<bool, 4> cacheValid_{};
-  std::size_t shownIndex_ = 0;  // the cached frame the canvas shows
-  bool shownValid_ = false;
+  std::vector<std::uint8_t> rgba_;  // the shown frame as the canvas takes it
   std::uint64_t lastFrame_ = 0;
   std::uint64_t lastYield_ = 0;
   int changesSinceCheck_ = 0;
-  bool dirty_ = true;
-  bool shownCursor_ = false;
-  bool shownBlink_ = false;
-  bool shownBlinkMatters_ = false;
 };
+
+// The running program's name, for the names of its pictures.
+std::string& programName() {
+  static std::string name;
+  return name;
+}
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> createBrowserFrontEnd(const ProgramInfo& /*info*/) {
+std::unique_ptr<FrontEnd> createBrowserFrontEnd(const ProgramInfo& info) {
+  programName() = info.name;
   return std::make_unique<BrowserFrontEnd>();
 }
 
 }  // namespace machine::detail
+
+// Called by the page when its area or the frame's size changes: places the
+// picture by the presenter's rule (sizes in device pixels).
+extern "C" EMSCRIPTEN_KEEPALIVE void sim_place_picture(int frameWidth, int frameHeight,
+                                                       int areaWidth, int areaHeight) {
+  const machine::present::Placement placement =
+      machine::present::placePicture(frameWidth, frameHeight, areaWidth, areaHeight);
+  const machine::present::Rect& picture = placement.picture;
+  sim_set_placement(picture.x, picture.y, picture.width, picture.height, placement.enlarge);
+}
+
+// The page's picture button: the screen as the snapshots' PNG, named after
+// the program and the local time. The program's screen and keys stay.
+extern "C" EMSCRIPTEN_KEEPALIVE void sim_save_picture() {
+  const std::vector<std::uint8_t> png = machine::present::screenPng();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string name = machine::present::pictureName(machine::detail::programName(), local);
+  sim_download_picture(png.data(), static_cast<int>(png.size()), name.c_str());
+}

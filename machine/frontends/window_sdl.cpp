@@ -1,6 +1,8 @@
-// The window front end (SDL2): shows the machine's screen scaled by a whole
-// number, turns host keys into DOS key codes, plays the PC speaker as a
-// square wave and waits for events without using the CPU.
+// The window front end (SDL2): shows the machine's screen as large as the
+// window allows (the presenter's sharp scaling), turns host keys into DOS
+// key codes, plays the PC speaker as a square wave and waits for events
+// without using the CPU. F11 and Alt-Enter switch full screen, F12 saves
+// the screen as a picture.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -17,10 +19,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "machine/cp437.h"
 #include "machine/crt.h"
+#include "machine/present/presenter.h"
 #include "machine/src/internal.h"
 #include "machine/src/keys.h"
 
@@ -42,6 +46,10 @@ constexpr int kChildPollMs = 100;
 constexpr int kExitCodeBreak = 255;
 
 constexpr int kTextWidth = 720, kTextHeight = 400;
+// The window opens at about this share of the screen's usable area.
+constexpr double kShareOfScreen = 0.92;
+// How long the title says where a picture went.
+constexpr std::uint64_t kTitleNoticeMs = 4000;
 
 // The PC speaker: a square wave, generated on SDL's audio thread.
 class Speaker {
@@ -162,7 +170,8 @@ class Speaker {
 
 class WindowFrontEnd : public FrontEnd {
  public:
-  WindowFrontEnd(SDL_Window* window, bool soundOn) : window_(window), speaker_(soundOn) {
+  WindowFrontEnd(SDL_Window* window, std::string title, std::string program, bool soundOn)
+      : window_(window), title_(std::move(title)), program_(std::move(program)), speaker_(soundOn) {
     if (const char* capture = std::getenv("SIM_WINDOW_CAPTURE")) capturePath_ = capture;
     seed_ = seedFromEnvironment();
     start_ = SDL_GetTicks64();
@@ -176,7 +185,7 @@ class WindowFrontEnd : public FrontEnd {
     if (!window_) endProgram(kExitCodeBreak);
     if (!blocking) {
       pumpEvents(false);
-      if (dirty_ && busyForLong()) present();
+      if (presenter_.dirty() && busyForLong()) present();
       return;
     }
     pumpEvents(true);
@@ -222,7 +231,7 @@ class WindowFrontEnd : public FrontEnd {
   std::optional<std::uint32_t> fixedSeed() override { return seed_; }
 
   void screenChanged() override {
-    dirty_ = true;
+    presenter_.screenChanged();
     if (!window_) return;
     // A program that computes for long without waiting still gets its
     // picture shown and its window kept alive. A program that waits soon
@@ -254,11 +263,10 @@ class WindowFrontEnd : public FrontEnd {
             closeRequested = true;
           } else if (event.type == SDL_WINDOWEVENT) {
             fullRedraw_ = true;
-            dirty_ = true;
           }
         } while (SDL_PollEvent(&event));
       }
-      if (dirty_) present();
+      if (fullRedraw_ || presenter_.dirty()) present();
     }
     const int error = result.get();
     if (closeRequested) endProgram(kExitCodeBreak);
@@ -289,7 +297,10 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   void waitForEvent(std::optional<std::uint64_t> limit_ms) {
-    std::uint64_t timeout = msToNextPhase();
+    const std::uint64_t now = ticks();
+    std::uint64_t timeout = presenter_.msToNextPhase(now).value_or(kIdleWaitMs);
+    if (titleNoticeUntil_ != 0)
+      timeout = std::min(timeout, titleNoticeUntil_ - std::min(now, titleNoticeUntil_));
     if (limit_ms) timeout = std::min(timeout, *limit_ms);
     if (speaker_.active()) timeout = std::min<std::uint64_t>(timeout, 100);
     SDL_Event event;
@@ -301,179 +312,80 @@ class WindowFrontEnd : public FrontEnd {
     speaker_.pauseWhenSilent();
   }
 
-  bool cursorPhase(std::uint64_t now) const { return (now / kCursorPhaseMs) % 2 == 0; }
-  bool blinkPhase(std::uint64_t now) const { return (now / kBlinkPhaseMs) % 2 == 0; }
-
-  bool pageHasBlink() const {
-    const std::uint8_t* bytes = crt::textPageBytes();
-    for (std::size_t i = 1; i < crt::kTextPageBytes; i += 2) {
-      if (bytes[i] & crt::kBlinkBit) return true;
-    }
-    return false;
-  }
-
-  // Milliseconds until the text screen would look different.
-  std::uint64_t msToNextPhase() const {
-    if (displayMode() != DisplayMode::Text) return kIdleWaitMs;
-    const std::uint64_t now = ticks();
-    std::uint64_t wait = kCursorPhaseMs - now % kCursorPhaseMs;
-    if (shownBlinkMatters_) wait = std::min(wait, kBlinkPhaseMs - now % kBlinkPhaseMs);
-    return wait;
-  }
-
   void redrawIfDue() {
     if (!window_) return;
     const std::uint64_t now = ticks();
-    bool due = dirty_;
-    if (displayMode() == DisplayMode::Text) {
-      due = due || cursorPhase(now) != shownCursor_ ||
-            (shownBlinkMatters_ && blinkPhase(now) != shownBlink_);
+    if (titleNoticeUntil_ != 0 && now >= titleNoticeUntil_) {
+      titleNoticeUntil_ = 0;
+      SDL_SetWindowTitle(window_, title_.c_str());
     }
-    if (due) present();
-  }
-
-  // The frame for a blink phase, rendered once per change of the screen;
-  // returns its index in cache_.
-  int frameFor(bool blinkOn, bool cursorOn) {
-    const int index = (blinkOn ? 1 : 0) + (cursorOn ? 2 : 0);
-    if (!cacheValid_[index]) {
-      renderScreen(cache_[index], RenderOptions{.blinkOn = blinkOn, .showCursor = cursorOn});
-      cacheValid_[index] = true;
-    }
-    return index;
-  }
-
-  // The screen changed: the cached frames are rendered anew. The frame the
-  // window shows is kept to find what changed.
-  void invalidateCache() {
-    if (shownIndex_ >= 0) std::swap(shown_, cache_[shownIndex_]);
-    shownIndex_ = -1;
-    cacheValid_ = {};
-    for (auto& row : phaseChange_) row.fill(std::nullopt);
-  }
-
-  const Frame& shownFrame() const { return shownIndex_ >= 0 ? cache_[shownIndex_] : shown_; }
-
-  // What differs between what the window shows and cache_[index]; between
-  // two blink phases of one screen this is worked out only once.
-  std::optional<SDL_Rect> changeTo(int index) {
-    if (shownIndex_ < 0) return changedArea(shown_, cache_[index]);
-    auto& known = phaseChange_[shownIndex_][index];
-    if (!known) known = changedArea(cache_[shownIndex_], cache_[index]);
-    return *known;
+    if (fullRedraw_ || presenter_.due(now)) present();
   }
 
   // Shows the screen in the window surface. Only the part that differs
   // from what the window shows is scaled and sent to the display, so a
-  // blinking cursor costs one cell.
+  // blinking cursor costs a few cells.
   void present() {
     if (!window_) return;
     const std::uint64_t now = ticks();
-    if (dirty_) invalidateCache();
-    dirty_ = false;
     lastFrame_ = now;
-    const bool text = displayMode() == DisplayMode::Text;
-    shownCursor_ = cursorPhase(now);
-    shownBlink_ = blinkPhase(now);
-    if (!cacheValid_[0] && !cacheValid_[1] && !cacheValid_[2] && !cacheValid_[3]) {
-      shownBlinkMatters_ = text && pageHasBlink();
-    }
-    const int index = frameFor(shownBlink_ || !shownBlinkMatters_, text && shownCursor_);
-    const Frame& frame = cache_[index];
-
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface || frame.width <= 0 || frame.height <= 0) return;
-    const int scale = std::max(1, std::min(surface->w / frame.width, surface->h / frame.height));
-    const int left = (surface->w - frame.width * scale) / 2;
-    const int top = (surface->h - frame.height * scale) / 2;
-
-    const Frame& before = shownFrame();
-    const bool full = fullRedraw_ || surface != shownSurface_ || surface->w != shownSurfaceWidth_ ||
-                      surface->h != shownSurfaceHeight_ || frame.width != before.width ||
-                      frame.height != before.height;
-    SDL_Rect changed{0, 0, frame.width, frame.height};
-    if (!full) {
-      const std::optional<SDL_Rect> area = changeTo(index);
-      if (!area) {
-        shownIndex_ = index;
-        return;
-      }
-      changed = *area;
+    if (!surface) return;
+    if (fullRedraw_ || surface != shownSurface_ || surface->w != scaler_.width() ||
+        surface->h != scaler_.height()) {
+      scaler_.setArea(surface->w, surface->h);
+      scaler_.drawAllAgain();
+      presenter_.showAllAgain();
+      shownSurface_ = surface;
+      fullRedraw_ = false;
     }
-    // Only the part of the frame that lies inside the window.
-    const int firstX = left < 0 ? (-left + scale - 1) / scale : 0;
-    const int firstY = top < 0 ? (-top + scale - 1) / scale : 0;
-    const int endX = std::min(frame.width, (surface->w - left) / scale);
-    const int endY = std::min(frame.height, (surface->h - top) / scale);
-    const int x0 = std::max(changed.x, firstX), y0 = std::max(changed.y, firstY);
-    const int x1 = std::min(changed.x + changed.w, endX);
-    const int y1 = std::min(changed.y + changed.h, endY);
-
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    if (full) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    if (x1 > x0 && y1 > y0)
-      scaleInto(surface, frame, scale, left, top, SDL_Rect{x0, y0, x1 - x0, y1 - y0});
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-
-    if (full) {
-      SDL_UpdateWindowSurface(window_);
-    } else if (x1 > x0 && y1 > y0) {
-      const SDL_Rect area{left + x0 * scale, top + y0 * scale, (x1 - x0) * scale,
-                          (y1 - y0) * scale};
-      SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+    if (const std::optional<present::Rect> change = presenter_.update(now)) {
+      const present::Rect area = scaler_.draw(presenter_.shown(), *change);
+      if (area.width > 0 && area.height > 0) show(surface, area);
     }
-    shownIndex_ = index;
-    fullRedraw_ = false;
-    shownSurface_ = surface;
-    shownSurfaceWidth_ = surface->w;
-    shownSurfaceHeight_ = surface->h;
     if (!capturePath_.empty()) capture(surface);
   }
 
-  // The bounding box of the pixels in which two frames of one size differ.
-  static std::optional<SDL_Rect> changedArea(const Frame& from, const Frame& frame) {
-    int minX = frame.width, maxX = -1, minY = frame.height, maxY = -1;
-    for (int y = 0; y < frame.height; ++y) {
-      const std::uint32_t* a = &frame.pixels[static_cast<std::size_t>(y) * frame.width];
-      const std::uint32_t* b = &from.pixels[static_cast<std::size_t>(y) * frame.width];
-      if (std::memcmp(a, b, sizeof(std::uint32_t) * frame.width) == 0) continue;
-      minY = std::min(minY, y);
-      maxY = y;
-      int x = 0;
-      while (a[x] == b[x]) ++x;
-      minX = std::min(minX, x);
-      x = frame.width - 1;
-      while (a[x] == b[x]) --x;
-      maxX = std::max(maxX, x);
+  // Copies an area of the scaled picture into the surface (in its own
+  // pixel format) and sends it to the display.
+  void show(SDL_Surface* surface, const present::Rect& area) {
+    const int bytes = surface->format->BytesPerPixel;
+    const std::uint32_t* from =
+        &scaler_.pixels()[static_cast<std::size_t>(area.y) * scaler_.width() + area.x];
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    auto* to = static_cast<std::uint8_t*>(surface->pixels) +
+               static_cast<std::ptrdiff_t>(area.y) * surface->pitch +
+               static_cast<std::ptrdiff_t>(area.x) * bytes;
+    SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888, from, scaler_.width() * 4,
+                      surface->format->format, to, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (area.width == surface->w && area.height == surface->h) {
+      SDL_UpdateWindowSurface(window_);
+    } else {
+      const SDL_Rect rect{area.x, area.y, area.width, area.height};
+      SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
     }
-    if (maxY < 0) return std::nullopt;
-    return SDL_Rect{minX, minY, maxX - minX + 1, maxY - minY + 1};
   }
 
-  // Copies the area of frame into the surface, each pixel as a square of
-  // scale x scale, in the surface's own pixel format.
-  static void scaleInto(SDL_Surface* surface, const Frame& frame, int scale, int left, int top,
-                        const SDL_Rect& area) {
-    const int bytes = surface->format->BytesPerPixel;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(area.w) * bytes);
-    auto* base = static_cast<std::uint8_t*>(surface->pixels);
-    for (int y = area.y; y < area.y + area.h; ++y) {
-      SDL_ConvertPixels(area.w, 1, SDL_PIXELFORMAT_ARGB8888,
-                        &frame.pixels[static_cast<std::size_t>(y) * frame.width + area.x],
-                        area.w * 4, surface->format->format, row.data(), area.w * bytes);
-      std::uint8_t* line = base + static_cast<std::ptrdiff_t>(top + y * scale) * surface->pitch +
-                           static_cast<std::ptrdiff_t>(left + area.x * scale) * bytes;
-      for (int x = 0; x < area.w; ++x) {
-        for (int k = 0; k < scale; ++k) {
-          std::memcpy(line + static_cast<std::ptrdiff_t>(x * scale + k) * bytes,
-                      &row[static_cast<std::size_t>(x) * bytes], bytes);
-        }
-      }
-      for (int k = 1; k < scale; ++k) {
-        std::memcpy(line + static_cast<std::ptrdiff_t>(k) * surface->pitch, line,
-                    static_cast<std::size_t>(area.w) * scale * bytes);
-      }
-    }
+  void toggleFullScreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full) SDL_GetWindowSize(window_, &windowedSize_.x, &windowedSize_.y);
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Without a window manager the window would keep the screen's size.
+    if (full && windowedSize_.x > 0) SDL_SetWindowSize(window_, windowedSize_.x, windowedSize_.y);
+    fullRedraw_ = true;
+  }
+
+  // Saves the screen at the machine's own resolution into the pictures
+  // folder and says where in the title for a few seconds. The program's
+  // screen and key buffer stay as they are.
+  void savePicture() {
+    const std::optional<std::filesystem::path> path =
+        present::saveScreenPicture(present::picturesFolder(), program_);
+    const std::string notice = path ? "Bild gespeichert: " + path->string()
+                                    : std::string("Bild konnte nicht gespeichert werden");
+    SDL_SetWindowTitle(window_, (title_ + " \u2013 " + notice).c_str());
+    titleNoticeUntil_ = std::max<std::uint64_t>(ticks() + kTitleNoticeMs, 1);
   }
 
   // Writes what the window shows as a binary PPM (for tests).
@@ -508,7 +420,6 @@ class WindowFrontEnd : public FrontEnd {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) endProgram(kExitCodeBreak);
         // Exposed, resized, restored: the whole window is drawn anew.
         fullRedraw_ = true;
-        dirty_ = true;
         break;
       case SDL_KEYDOWN:
         keyDown(event.key.keysym);
@@ -583,11 +494,14 @@ class WindowFrontEnd : public FrontEnd {
     const bool alt = (mod & KMOD_LALT) != 0 && !ctrl;
     const bool shift = (mod & KMOD_SHIFT) != 0;
 
-    if (alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) {
+    if ((alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) || sym == SDLK_F11) {
       textTakenByKey_ = true;
-      const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-      dirty_ = true;
+      toggleFullScreen();
+      return;
+    }
+    if (sym == SDLK_F12) {
+      textTakenByKey_ = true;
+      savePicture();
       return;
     }
     if (ctrl && (sym == SDLK_PAUSE || sym == SDLK_CANCEL)) endProgram(kExitCodeBreak);
@@ -595,8 +509,6 @@ class WindowFrontEnd : public FrontEnd {
     std::optional<keys::KeyCode> key;
     if (sym >= SDLK_F1 && sym <= SDLK_F10) {
       key = keys::functionKey(static_cast<int>(sym - SDLK_F1) + 1, shift, ctrl, alt);
-    } else if (sym == SDLK_F11 || sym == SDLK_F12) {
-      key = keys::functionKey(sym == SDLK_F11 ? 11 : 12, shift, ctrl, alt);
     } else if (auto cursor = cursorKey(sym, (mod & KMOD_NUM) != 0)) {
       key = cursor;
     } else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
@@ -634,13 +546,13 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   SDL_Window* window_;
-  std::array<Frame, 4> cache_;  // by blink phase and cursor
-  std::array<bool, 4> cacheValid_{};
-  int shownIndex_ = -1;  // the window shows cache_[shownIndex_], or shown_ when -1
-  Frame shown_;
-  std::array<std::array<std::optional<std::optional<SDL_Rect>>, 4>, 4> phaseChange_;
+  std::string title_;
+  std::string program_;
+  present::Presenter presenter_;
+  present::PictureScaler scaler_;
   SDL_Surface* shownSurface_ = nullptr;
-  int shownSurfaceWidth_ = 0, shownSurfaceHeight_ = 0;
+  SDL_Point windowedSize_{0, 0};        // the size before full screen
+  std::uint64_t titleNoticeUntil_ = 0;  // when the title stops telling where a picture went
   Speaker speaker_;
   std::string capturePath_;
   std::optional<std::uint32_t> seed_;
@@ -648,20 +560,20 @@ class WindowFrontEnd : public FrontEnd {
   std::uint64_t lastFrame_ = 0;
   std::uint64_t lastPump_ = 0;
   std::uint64_t lastYield_ = 0;  // when the program last came back from a wait
-  bool dirty_ = true;
   bool fullRedraw_ = true;
-  bool shownCursor_ = false;
-  bool shownBlink_ = false;
-  bool shownBlinkMatters_ = false;
   bool textTakenByKey_ = false;
 };
 
-// The largest whole scale at which the text screen fits on the display.
-int initialScale() {
+// The window's first size: the text screen as large as it fits into
+// about 90 % of the display's usable area.
+SDL_Point initialSize() {
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  const int scale = std::min(usable.w * 9 / 10 / kTextWidth, usable.h * 9 / 10 / kTextHeight);
-  return std::max(1, scale);
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return SDL_Point{kTextWidth, kTextHeight};
+  const present::Placement placement =
+      present::placePicture(kTextWidth, kTextHeight, static_cast<int>(usable.w * kShareOfScreen),
+                            static_cast<int>(usable.h * kShareOfScreen));
+  return SDL_Point{std::max(kTextWidth, placement.picture.width),
+                   std::max(kTextHeight, placement.picture.height)};
 }
 
 }  // namespace
@@ -682,11 +594,15 @@ std::unique_ptr<FrontEnd> createWindowFrontEnd(const ProgramInfo& info) {
     SDL_Quit();
     return nullptr;
   }
-  const int scale = initialScale();
+  const SDL_Point size = initialSize();
   const std::string title = std::string("Physik-Simulationen: ") + info.name;
-  SDL_Window* window =
-      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       kTextWidth * scale, kTextHeight * scale, SDL_WINDOW_RESIZABLE);
+  // SIM_FULLSCREEN=1 starts in full screen (the projector in class).
+  const char* fullScreen = std::getenv("SIM_FULLSCREEN");
+  const Uint32 flags =
+      SDL_WINDOW_RESIZABLE |
+      (fullScreen && std::string(fullScreen) == "1" ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
   if (!window) {
     SDL_Quit();
     return nullptr;
@@ -700,7 +616,7 @@ std::unique_ptr<FrontEnd> createWindowFrontEnd(const ProgramInfo& info) {
   SDL_StartTextInput();
   const char* sound = std::getenv("SIM_SOUND");
   const bool soundOn = !(sound && std::string(sound) == "off");
-  return std::make_unique<WindowFrontEnd>(window, soundOn);
+  return std::make_unique<WindowFrontEnd>(window, title, info.name, soundOn);
 }
 
 }  // namespace machine::detail

@@ -1,29 +1,22 @@
-// DOS services on a POSIX host: case-insensitive DOS paths, find-first,
-// fsearch, program start, text and record files, the clock, the random
-// generator, the heap budget and the run-time error report.
+// DOS services: case-insensitive DOS paths, find-first, fsearch, program
+// start, text and record files, the clock, the random generator, the heap
+// budget and the run-time error report. The host's files and processes are
+// reached through machine/host.
 #include "machine/dos.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>  // off_t for the record files' positions
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "machine/cp437.h"
 #include "machine/crt.h"
+#include "machine/host/host_files.h"
+#include "machine/host/host_process.h"
 #include "machine/machine.h"
 #include "machine/src/internal.h"
-
-extern char** environ;
 
 namespace dos {
 
@@ -97,49 +90,14 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
 
 bool hasWildcards(std::string_view name) { return name.find_first_of("*?") != name.npos; }
 
-std::vector<std::string> directoryEntries(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return names;
-  while (const dirent* entry = ::readdir(d)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-  }
-  ::closedir(d);
-  std::sort(names.begin(), names.end());  // the same answer on every run
-  return names;
-}
-
-bool exists(const std::string& hostName) {
-  struct stat st;
-  return ::lstat(hostName.c_str(), &st) == 0;
-}
-
-std::string join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
 // The stored name in dir that equals name without regard to case.
 std::optional<std::string> storedName(const std::string& dir, const std::string& name) {
   if (name == "." || name == "..") return name;
-  if (exists(join(dir, name))) return name;
-  for (const std::string& entry : directoryEntries(dir)) {
+  if (host::exists(host::joinPath(dir, name))) return name;
+  for (const std::string& entry : host::directoryEntries(dir)) {
     if (sameName(entry, name)) return entry;
   }
   return std::nullopt;
-}
-
-struct SplitPath {
-  std::string dir;   // host directory ("" = current), resolved
-  std::string last;  // last component as written (host encoding)
-};
-
-SplitPath splitHost(const std::string& hostName) {
-  const std::size_t slash = hostName.rfind('/');
-  if (slash == std::string::npos) return {"", hostName};
-  return {slash == 0 ? "/" : hostName.substr(0, slash), hostName.substr(slash + 1)};
 }
 
 // --- errors ---------------------------------------------------------------
@@ -231,51 +189,29 @@ const char* errorText(int code) {
   fail(dosErrorFromErrno(errno), operationUtf8, fileName);
 }
 
-bool isDirectory(const std::string& hostName) {
-  struct stat st;
-  return ::stat(hostName.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// A path that does not exist because a directory on the way is missing.
+int notFoundCode(const std::string& hostName) {
+  const std::string dir = host::splitPath(hostName).dir;
+  return !dir.empty() && !host::isDirectory(dir) ? kPathNotFound : kFileNotFound;
 }
 
 // Opens a file; a directory cannot be opened as a file (access denied).
 std::FILE* openFile(const std::string& dosName, const char* mode, std::string_view operation) {
-  const std::string host = hostPath(dosName);
-  if (isDirectory(host)) fail(kAccessDenied, operation, dosName);
-  std::FILE* file = std::fopen(host.c_str(), mode);
+  const std::string hostName = hostPath(dosName);
+  if (host::isDirectory(hostName)) fail(kAccessDenied, operation, dosName);
+  std::FILE* file = host::openFile(hostName, mode);
   if (!file) {
-    const std::string dir = splitHost(host).dir;
-    if (errno == ENOENT && !dir.empty() && !isDirectory(dir)) {
-      fail(kPathNotFound, operation, dosName);
-    }
+    if (errno == ENOENT) fail(notFoundCode(hostName), operation, dosName);
     failErrno(operation, dosName);
   }
   return file;
 }
 
-// Makes a rename or a new file durable by syncing its directory.
-void syncDirectoryOf(const std::string& hostName) {
-  const std::string dir = splitHost(hostName).dir;
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
+// A DOS error code for a program that could not be started (0 when it ran:
+// the program's own exit code does not matter to DOS).
 int spawnAndWait(const std::string& program, const std::vector<std::string>& args) {
-  if (program.empty()) return kFileNotFound;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  pid_t pid = 0;
-  const int error = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (error != 0) return dosErrorFromErrno(error);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) break;
-  }
-  return 0;  // the program's own exit code does not matter to DOS
+  const int error = host::spawnAndWait(program, args);
+  return error == 0 ? 0 : dosErrorFromErrno(error);
 }
 
 }  // namespace
@@ -320,7 +256,7 @@ std::string hostPath(std::string_view dosPath) {
           resolving = false;
         }
       }
-      result = join(result, name);
+      result = host::joinPath(result, name);
     }
     if (next < path.size() && next + 1 == path.size()) result += '/';  // keep a final separator
     pos = next + 1;
@@ -330,13 +266,13 @@ std::string hostPath(std::string_view dosPath) {
 
 std::optional<SearchRec> findfirst(std::string_view path, std::uint8_t attrMask) {
   if (path.empty()) return std::nullopt;
-  const std::string host = hostPath(path);
-  const SplitPath split = splitHost(host);
+  const std::string hostName = hostPath(path);
+  const host::SplitPath split = host::splitPath(hostName);
   if (split.last.empty()) return std::nullopt;
 
   std::vector<std::string> candidates;
   if (hasWildcards(split.last)) {
-    for (std::string& entry : directoryEntries(split.dir)) {
+    for (std::string& entry : host::directoryEntries(split.dir)) {
       if (wildcardMatch(split.last, entry)) candidates.push_back(std::move(entry));
     }
   } else {
@@ -347,14 +283,15 @@ std::optional<SearchRec> findfirst(std::string_view path, std::uint8_t attrMask)
   // for them; ordinary and read-only files always.
   const std::uint8_t special = kHidden | kSysFile | kDirectory | kVolumeId;
   for (const std::string& name : candidates) {
-    struct stat st;
-    if (::stat(join(split.dir, name).c_str(), &st) != 0) continue;
+    const std::optional<host::FileStatus> status =
+        host::fileStatus(host::joinPath(split.dir, name));
+    if (!status) continue;
     std::uint8_t attr = 0;
-    if (S_ISDIR(st.st_mode)) {
+    if (status->type == host::FileType::kDirectory) {
       attr |= kDirectory;
-    } else if (S_ISREG(st.st_mode)) {
+    } else if (status->type == host::FileType::kRegular) {
       attr |= kArchive;
-      if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attr |= kReadOnly;
+      if (!status->hasWriteBit) attr |= kReadOnly;
     } else {
       attr |= kSysFile;
     }
@@ -363,7 +300,7 @@ std::optional<SearchRec> findfirst(std::string_view path, std::uint8_t attrMask)
     SearchRec rec;
     rec.name = fromHost(name);
     rec.attr = attr;
-    rec.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    rec.size = status->size;
     return rec;
   }
   return std::nullopt;
@@ -404,8 +341,8 @@ std::vector<std::string> searchDirectories(std::string_view list) {
 
 bool isExistingNonDirectory(std::string_view dosName) {
   if (dosName.empty()) return false;
-  struct stat st;
-  return ::stat(hostPath(dosName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  const std::optional<host::FileStatus> status = host::fileStatus(hostPath(dosName));
+  return status && status->type != host::FileType::kDirectory;
 }
 
 }  // namespace
@@ -434,8 +371,8 @@ int exec(std::string_view program, std::string_view commandLine) {
     std::size_t end = commandLine.find_first_of(" \t", start);
     if (end == std::string_view::npos) end = commandLine.size();
     const std::string_view word = commandLine.substr(start, end - start);
-    const std::string host = hostPath(word);
-    args.push_back(exists(host) ? host : toHost(word));
+    const std::string hostName = hostPath(word);
+    args.push_back(host::exists(hostName) ? hostName : toHost(word));
     pos = end;
   }
   const std::string hostProgram = program.empty() ? std::string() : hostPath(program);
@@ -456,16 +393,11 @@ void gettime(int& hour, int& minute, int& second, int& hundredths) {
     machine::frontEnd().timeOfDay(hour, minute, second, hundredths);
     return;
   }
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  ::localtime_r(&t, &local);
-  hour = local.tm_hour;
-  minute = local.tm_min;
-  second = local.tm_sec;
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  hundredths = static_cast<int>(ms / 10);
+  const host::TimeOfDay now = host::localTimeOfDay();
+  hour = now.hour;
+  minute = now.minute;
+  second = now.second;
+  hundredths = now.hundredths;
 }
 
 // --- random numbers -------------------------------------------------------------
@@ -554,7 +486,7 @@ void TextFile::rewrite() {
 void TextFile::append() {
   if (file_) std::fclose(file_);
   file_ = nullptr;
-  if (!exists(hostPath(dosName_))) fail(kFileNotFound, "Öffnen zum Anhängen", dosName_);
+  if (!host::exists(hostPath(dosName_))) fail(kFileNotFound, "Öffnen zum Anhängen", dosName_);
   file_ = openFile(dosName_, "ab", "Öffnen zum Anhängen");
   reading_ = false;
 }
@@ -612,9 +544,7 @@ void TextFile::writeLine(std::string_view text) {
 void TextFile::flush() {
   if (!file_) fail(kFileNotOpen, "Schreiben", dosName_);
   if (reading_) return;
-  if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) {
-    fail(kDiskWriteError, "Schreiben", dosName_);
-  }
+  if (host::flushToDisk(file_) != 0) fail(kDiskWriteError, "Schreiben", dosName_);
 }
 
 void TextFile::close() {
@@ -626,30 +556,83 @@ void TextFile::close() {
 
 void TextFile::erase() {
   if (file_) fail(kAccessDenied, "Löschen", dosName_);
-  const std::string host = hostPath(dosName_);
-  if (isDirectory(host)) fail(kAccessDenied, "Löschen", dosName_);
-  if (::unlink(host.c_str()) != 0) failErrno("Löschen", dosName_);
-  syncDirectoryOf(host);
+  const std::string hostName = hostPath(dosName_);
+  if (host::isDirectory(hostName)) fail(kAccessDenied, "Löschen", dosName_);
+  if (const int error = host::removeFile(hostName); error != 0) {
+    fail(dosErrorFromErrno(error), "Löschen", dosName_);
+  }
+  host::syncDirectoryOf(hostName);
 }
 
 void TextFile::rename(std::string_view newName) {
   if (file_) fail(kAccessDenied, "Umbenennen", dosName_);
   const std::string from = hostPath(dosName_);
-  if (!exists(from)) fail(kFileNotFound, "Umbenennen", dosName_);
+  if (!host::exists(from)) fail(kFileNotFound, "Umbenennen", dosName_);
   const std::string to = hostPath(newName);
-  if (exists(to)) fail(kAccessDenied, "Umbenennen", newName);
-  if (::rename(from.c_str(), to.c_str()) != 0) failErrno("Umbenennen", dosName_);
-  syncDirectoryOf(to);
+  if (host::exists(to)) fail(kAccessDenied, "Umbenennen", newName);
+  if (const int error = host::renameFile(from, to); error != 0) {
+    fail(dosErrorFromErrno(error), "Umbenennen", dosName_);
+  }
+  host::syncDirectoryOf(to);
   dosName_ = std::string(newName);
 }
 
 void replaceFile(std::string_view from, std::string_view to) {
   const std::string hostFrom = hostPath(from);
-  if (!exists(hostFrom)) fail(kFileNotFound, "Umbenennen", from);
+  if (!host::exists(hostFrom)) fail(kFileNotFound, "Umbenennen", from);
   const std::string hostTo = hostPath(to);
-  if (isDirectory(hostTo)) fail(kAccessDenied, "Umbenennen", to);
-  if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0) failErrno("Umbenennen", from);
-  syncDirectoryOf(hostTo);
+  if (host::isDirectory(hostTo)) fail(kAccessDenied, "Umbenennen", to);
+  if (const int error = host::renameFile(hostFrom, hostTo); error != 0) {
+    fail(dosErrorFromErrno(error), "Umbenennen", from);
+  }
+  host::syncDirectoryOf(hostTo);
+}
+
+namespace {
+
+// What the user is told about a failed replacement; more exact than the
+// run-time error's name where the host knows more.
+std::string replaceFailureReason(int error, int code) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "Der Datenträger ist voll";
+    case EFBIG:
+      return "Die Datei würde größer, als erlaubt ist";
+    case EIO:
+      return "Ein-/Ausgabefehler des Datenträgers";
+    case EROFS:
+      return "Der Datenträger ist schreibgeschützt";
+    default:
+      return errorText(code);
+  }
+}
+
+}  // namespace
+
+FileResult replaceFileContents(std::string_view dosName, std::string_view bytes) {
+  const std::string hostName = hostPath(dosName);
+  const int error = host::replaceFileContents(hostName, bytes);
+  if (error == 0) return {};
+  int code = dosErrorFromErrno(error);
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+      code = kDiskWriteError;
+      break;
+    case ENOENT:
+      code = notFoundCode(hostName);
+      break;
+    default:
+      break;
+  }
+  return {code, cp437::fromUtf8(replaceFailureReason(error, code))};
+}
+
+void offerDownload(std::string_view dosName) {
+  if (machine::detail::haveFrontEnd()) machine::frontEnd().offerDownload(hostPath(dosName));
 }
 
 // --- record files -------------------------------------------------------------------
@@ -664,6 +647,12 @@ void BinaryFile::reset() {
   if (file_) std::fclose(file_);
   file_ = nullptr;
   file_ = openFile(dosName_, "r+b", "Öffnen");
+}
+
+void BinaryFile::resetForReading() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  file_ = openFile(dosName_, "rb", "Öffnen");
 }
 
 void BinaryFile::rewrite() {
@@ -690,26 +679,19 @@ void BinaryFile::write(const void* buffer, std::size_t bytes) {
 
 void BinaryFile::seek(std::uint64_t position) {
   if (!file_) fail(kFileNotOpen, "Positionieren", dosName_);
-  if (::fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) {
-    fail(kDiskReadError, "Positionieren", dosName_);
-  }
+  if (host::seekTo(file_, position) != 0) fail(kDiskReadError, "Positionieren", dosName_);
 }
 
 std::uint64_t BinaryFile::size() {
   if (!file_) fail(kFileNotOpen, "Größe ermitteln", dosName_);
-  std::fflush(file_);
-  struct stat st;
-  if (::fstat(::fileno(file_), &st) != 0) fail(kDiskReadError, "Größe ermitteln", dosName_);
-  return static_cast<std::uint64_t>(st.st_size);
+  const std::optional<std::uint64_t> bytes = host::openFileSize(file_);
+  if (!bytes) fail(kDiskReadError, "Größe ermitteln", dosName_);
+  return *bytes;
 }
 
 void BinaryFile::truncate() {
   if (!file_) fail(kFileNotOpen, "Kürzen", dosName_);
-  std::fflush(file_);
-  const off_t position = ::ftello(file_);
-  if (position < 0 || ::ftruncate(::fileno(file_), position) != 0) {
-    fail(kDiskWriteError, "Kürzen", dosName_);
-  }
+  if (host::truncateHere(file_) != 0) fail(kDiskWriteError, "Kürzen", dosName_);
 }
 
 void BinaryFile::close() {

@@ -18,9 +18,9 @@
 
 #include "machine/crt.h"
 #include "machine/dos.h"
+#include "machine/formats/driver_format.h"
+#include "machine/formats/stroke_font_format.h"
 #include "machine/src/internal.h"
-#include "tools/driver_format.h"
-#include "tools/stroke_font_format.h"
 
 namespace graph {
 
@@ -46,7 +46,7 @@ struct StrokedFont {
     int advance = 0;
     std::size_t first = 0, count = 0;
   };
-  std::array<Glyph, tools::strokefont::kGlyphs> glyphs{};
+  std::array<Glyph, formats::strokefont::kGlyphs> glyphs{};
   std::vector<std::int8_t> points;  // x, y pairs
 };
 
@@ -110,7 +110,7 @@ std::optional<std::vector<std::uint8_t>> readDosFile(const std::string& dosName)
 }
 
 std::optional<StrokedFont> parseStrokedFont(const std::vector<std::uint8_t>& b) {
-  namespace fmt = tools::strokefont;
+  namespace fmt = formats::strokefont;
   if (b.size() < fmt::kPointTableOffset) return std::nullopt;
   for (std::size_t i = 0; i < 6; ++i) {
     if (b[i] != static_cast<std::uint8_t>(fmt::kMagic[i])) return std::nullopt;
@@ -276,7 +276,7 @@ void drawStrokedText(int x, int y, std::string_view text) {
     for (std::size_t p = glyph.first; p < glyph.first + glyph.count; ++p) {
       const int ux = font.points[2 * p];
       const int uy = font.points[2 * p + 1];
-      if (ux == tools::strokefont::kPenUp) {
+      if (ux == formats::strokefont::kPenUp) {
         haveLast = false;
         continue;
       }
@@ -295,11 +295,11 @@ void drawStrokedText(int x, int y, std::string_view text) {
 
 }  // namespace
 
-const void* builtInVgaDriver() { return tools::driver::kVgaDescriptor.data(); }
+const void* builtInVgaDriver() { return formats::driver::kVgaDescriptor.data(); }
 
 int registerbgidriver(const void* driver) {
-  auto parsed = tools::driver::parseDescriptor(static_cast<const std::uint8_t*>(driver),
-                                               tools::driver::kDescriptorBytes);
+  auto parsed = formats::driver::parseDescriptor(static_cast<const std::uint8_t*>(driver),
+                                                 formats::driver::kDescriptorBytes);
   if (!parsed || parsed->driver != VGA) {
     setResult(grInvalidDriver);
     return grInvalidDriver;
@@ -324,11 +324,11 @@ void initgraph(int& driver, int& mode, std::string_view path) {
   if (!g.driverRegistered) {
     auto bytes = readDosFile(directory + std::string(kDriverFileName));
     if (!bytes) return fail(grFileNotFound);
-    auto parsed = tools::driver::parseDescriptor(bytes->data(), bytes->size());
+    auto parsed = formats::driver::parseDescriptor(bytes->data(), bytes->size());
     if (!parsed || parsed->driver != VGA) return fail(grInvalidDriver);
   }
   // The adapter has exactly one mode, the one the descriptor lists.
-  if (mode != tools::driver::kVgaMed.number) return fail(grInvalidMode);
+  if (mode != formats::driver::kVgaMed.number) return fail(grInvalidMode);
 
   driver = VGA;
   const bool sameDirectory = directory == g.driverDirectory;

@@ -57,8 +57,10 @@ void pushHostKey(KeyCode key) {
 
 void typeHostCharacter(char32_t ch) {
   if (ch < 0x20 || ch == 0x7F) return;
+  // A character the code page lacks arrives as one '?', as in a key script,
+  // so the user sees that something was typed there.
   const int code = cp437::fromUnicode(ch);
-  if (code > 0) pushHostKey(KeyCode{false, static_cast<std::uint8_t>(code)});
+  pushHostKey(KeyCode{false, static_cast<std::uint8_t>(code < 0 ? '?' : code)});
 }
 
 void typeHostText(std::string_view utf8) {

@@ -112,7 +112,7 @@ KeyCode backspaceKey(bool ctrl);
 constexpr std::size_t kMaxHostKeyBytes = 32;
 void pushHostKey(KeyCode key);
 // A character the host typed, as its code page 437 key; control
-// characters and characters without a code are dropped.
+// characters are dropped, characters without a code become '?'.
 void typeHostCharacter(char32_t ch);
 // Text the host typed (UTF-8), character by character as above.
 void typeHostText(std::string_view utf8);

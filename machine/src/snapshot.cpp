@@ -10,8 +10,8 @@
 #include "machine/cp437.h"
 #include "machine/crt.h"
 #include "machine/graph.h"
+#include "machine/present/presenter.h"
 #include "machine/src/internal.h"
-#include "machine/src/png.h"
 #include "machine/vga.h"
 
 namespace machine {
@@ -97,9 +97,7 @@ void writeSnapshot(const std::string& dir, const std::string& name) {
   const fs::path stem = base / name;
   auto with = [&](const char* extension) { return fs::path(stem.string() + extension); };
 
-  Frame frame;
-  renderScreen(frame, RenderOptions{.blinkOn = true, .showCursor = false});
-  writeFile(with(".png"), detail::encodePng(frame));
+  writeFile(with(".png"), present::screenPng());
   writeText(with(".json"), jsonText());
   switch (displayMode()) {
     case DisplayMode::Text:

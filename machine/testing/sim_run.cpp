@@ -1,10 +1,15 @@
 #include "machine/testing/sim_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -128,6 +133,18 @@ bool TempDir::exists(const std::string& name) const { return fs::exists(path_ / 
 
 RunResult runProgram(const std::string& exe, const fs::path& dir, const std::string& script,
                      const std::map<std::string, std::string>& env) {
+  return runProgram(exe, dir, script, env, ProcessLimits{});
+}
+
+void giveToOrdinaryUser(const fs::path& path) {
+  if (::geteuid() != 0) return;
+  if (::chown(path.c_str(), kOrdinaryUserId, kOrdinaryUserId) != 0) {
+    ADD_FAILURE() << "cannot give " << path << " away: " << std::strerror(errno);
+  }
+}
+
+RunResult runProgram(const std::string& exe, const fs::path& dir, const std::string& script,
+                     const std::map<std::string, std::string>& env, const ProcessLimits& limits) {
   RunResult result;
   // The environment: the inherited one without any SIM_ variable, then
   // the headless contract, then the caller's additions.
@@ -154,6 +171,9 @@ RunResult runProgram(const std::string& exe, const fs::path& dir, const std::str
   std::vector<char*> argv{program.data(), nullptr};
   CaptureFile out;
   CaptureFile err;
+  // The capture files are open before the change of user, so the child
+  // writes its output through them whoever it runs as.
+  const bool dropToOrdinaryUser = limits.asOrdinaryUser && ::geteuid() == 0;
 
   const pid_t pid = ::fork();
   if (pid < 0) {
@@ -162,6 +182,20 @@ RunResult runProgram(const std::string& exe, const fs::path& dir, const std::str
   }
   if (pid == 0) {
     // Only async-signal-safe calls between fork and exec.
+    if (limits.maxFileBytes > 0) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(SIGXFSZ, &ignore, nullptr);
+      const rlimit fileSize{limits.maxFileBytes, limits.maxFileBytes};
+      if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) ::_exit(125);
+    }
+    if (dropToOrdinaryUser) {
+      const gid_t group = kOrdinaryUserId;
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 ||
+          ::setresuid(kOrdinaryUserId, kOrdinaryUserId, kOrdinaryUserId) != 0) {
+        ::_exit(125);
+      }
+    }
     if (::chdir(workDir.c_str()) != 0) ::_exit(126);
     ::dup2(out.fd, STDOUT_FILENO);
     ::dup2(err.fd, STDERR_FILENO);
@@ -193,6 +227,37 @@ std::string Snapshot::textAt(int column, int row, int count) const {
   const std::size_t begin = utf8Offset(line, column - 1);
   const std::size_t end = utf8Offset(line, column - 1 + count);
   return line.substr(begin, end - begin);
+}
+
+bool Snapshot::shows(const std::string& wanted) const {
+  return std::any_of(text.begin(), text.end(), [&](const std::string& line) {
+    return line.find(wanted) != std::string::npos;
+  });
+}
+
+EntryState entryState(const fs::path& path) {
+  EntryState state;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return state;
+  state.mode = st.st_mode;
+  state.owner = st.st_uid;
+  state.group = st.st_gid;
+  state.inode = st.st_ino;
+  if (S_ISLNK(st.st_mode)) {
+    state.linkTarget = fs::read_symlink(path).string();
+  } else {
+    state.bytes = readWholeFile(path);
+  }
+  return state;
+}
+
+std::vector<std::string> entryNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 Snapshot readSnapshot(const fs::path& dir, const std::string& name) {

@@ -40,24 +40,60 @@ struct RunResult {
 // Runs exe with SIM_DISPLAY=headless, SIM_KEYS=script, SIM_SNAP_DIR=dir,
 // SIM_SEED=1 (unless env sets it) in dir, plus the extra variables.
 RunResult runProgram(const std::string& exe, const std::filesystem::path& dir,
-                     const std::string& script,
-                     const std::map<std::string, std::string>& env = {});
+                     const std::string& script, const std::map<std::string, std::string>& env = {});
+
+// The user and group an ordinary user's run takes when the tests run as
+// root ("nobody"): root may write any file whatever its mode.
+constexpr unsigned kOrdinaryUserId = 65534;
+
+// How the program's process is limited beyond its environment.
+struct ProcessLimits {
+  // Run as kOrdinaryUserId (user and group, no other groups) when the
+  // tests run as root; otherwise as the user the tests run as. The
+  // directories the run needs must then be open to that user.
+  bool asOrdinaryUser = false;
+  // Files the program writes may not grow beyond this many bytes (0: no
+  // limit); a write beyond fails as on a full disk (SIGXFSZ is ignored).
+  std::uint64_t maxFileBytes = 0;
+};
+RunResult runProgram(const std::string& exe, const std::filesystem::path& dir,
+                     const std::string& script, const std::map<std::string, std::string>& env,
+                     const ProcessLimits& limits);
+
+// Everything about a directory entry that writing to it could change.
+struct EntryState {
+  std::string bytes;       // a file's contents
+  std::string linkTarget;  // a symbolic link's own target text
+  unsigned mode = 0;       // of the entry itself (a link is a link)
+  unsigned owner = 0, group = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const EntryState&) const = default;
+};
+EntryState entryState(const std::filesystem::path& path);
+// The names in dir, sorted.
+std::vector<std::string> entryNames(const std::filesystem::path& dir);
+
+// Gives path to kOrdinaryUserId when the tests run as root, so that an
+// ordinary user's run may use it (a no-op otherwise).
+void giveToOrdinaryUser(const std::filesystem::path& path);
 
 // A snapshot written by a headless run.
 struct Snapshot {
-  std::string mode;                 // "text", "graphics" or "vga256"
+  std::string mode;  // "text", "graphics" or "vga256"
   int cursorX = 0, cursorY = 0;
   int attr = 0, visualPage = 0, activePage = 0;
-  std::vector<std::string> text;    // text mode: 25 lines, UTF-8
-  std::vector<std::string> attrs;   // text mode: 25 lines of hex pairs
-  std::vector<std::uint8_t> idx;    // graphics: 640*350, vga256: 64000
-  std::vector<std::uint8_t> pal;    // vga256: 768
+  std::vector<std::string> text;   // text mode: 25 lines, UTF-8
+  std::vector<std::string> attrs;  // text mode: 25 lines of hex pairs
+  std::vector<std::uint8_t> idx;   // graphics: 640*350, vga256: 64000
+  std::vector<std::uint8_t> pal;   // vga256: 768
   int width() const { return mode == "vga256" ? 320 : 640; }
   int pixel(int x, int y) const { return idx.at(static_cast<std::size_t>(y) * width() + x); }
   // The attribute of text cell (column, row), 1-based.
   int cellAttr(int column, int row) const;
   // The text of row (1-based) from column, count characters (UTF-8 aware).
   std::string textAt(int column, int row, int count) const;
+  // True when some row of a text page contains text (UTF-8).
+  bool shows(const std::string& text) const;
 };
 // Reads dir/NAME.json and the files that go with it; fails the current
 // test (ADD_FAILURE) and returns an empty snapshot when it is missing.

@@ -309,6 +309,22 @@ TEST_F(DosFiles, RenameEraseAndReplace) {
   EXPECT_EQ(get("Wippo.ini"), "newer");
 }
 
+TEST_F(DosFiles, WholeFileReplacementFindsStoredNamesAndReportsErrorsWithoutEnding) {
+  put("Table.csv", "old");
+  EXPECT_TRUE(dos::replaceFileContents("TABLE.CSV", "new\r\n").ok());  // the stored name
+  EXPECT_EQ(get("Table.csv"), "new\r\n");
+  EXPECT_EQ(names(), (std::vector<std::string>{"Table.csv"}));
+
+  EXPECT_EQ(dos::replaceFileContents("sub\\fresh.csv", "").code, dos::kPathNotFound);
+  fs::create_directory("sub");
+  EXPECT_TRUE(dos::replaceFileContents("sub\\fresh.csv", "x").ok());
+  EXPECT_EQ(get("sub/fresh.csv"), "x");
+  const dos::FileResult directory = dos::replaceFileContents("sub", "x");
+  EXPECT_EQ(directory.code, dos::kAccessDenied);
+  EXPECT_FALSE(directory.reason.empty());
+  EXPECT_EQ(names(), (std::vector<std::string>{"Table.csv", "sub"}));
+}
+
 TEST_F(DosFiles, RecordFilesReadWriteSeekAndTruncate) {
   dos::BinaryFile file("Lad_bild.rec");
   file.rewrite();

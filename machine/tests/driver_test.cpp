@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "machine/formats/driver_format.h"
+#include "machine/formats/stroke_font_format.h"
 #include "machine/graph.h"
 #include "machine/src/internal.h"
-#include "tools/driver_format.h"
-#include "tools/stroke_font_format.h"
 
 namespace {
 
@@ -24,10 +24,10 @@ std::vector<std::uint8_t> readDriverFile(const std::string& name) {
 
 TEST(DriverDirectory, DriverFileIsTheBuiltInDescriptor) {
   auto bytes = readDriverFile(std::string(graph::kDriverFileName));
-  ASSERT_EQ(bytes.size(), tools::driver::kDescriptorBytes);
+  ASSERT_EQ(bytes.size(), formats::driver::kDescriptorBytes);
   auto builtIn = static_cast<const std::uint8_t*>(graph::builtInVgaDriver());
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), builtIn));
-  auto parsed = tools::driver::parseDescriptor(bytes.data(), bytes.size());
+  auto parsed = formats::driver::parseDescriptor(bytes.data(), bytes.size());
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->driver, graph::VGA);
   EXPECT_EQ(parsed->mode.number, graph::VGAMED);
@@ -36,11 +36,11 @@ TEST(DriverDirectory, DriverFileIsTheBuiltInDescriptor) {
   EXPECT_EQ(parsed->mode.pages, graph::kPages);
   // A changed byte fails the checksum.
   bytes[14] ^= 1;
-  EXPECT_FALSE(tools::driver::parseDescriptor(bytes.data(), bytes.size()));
+  EXPECT_FALSE(formats::driver::parseDescriptor(bytes.data(), bytes.size()));
 }
 
 TEST(DriverDirectory, ScriptFontHasTheGermanLetters) {
-  namespace fmt = tools::strokefont;
+  namespace fmt = formats::strokefont;
   auto bytes = readDriverFile(std::string(graph::kScriptFontFileName));
   ASSERT_GT(bytes.size(), fmt::kPointTableOffset);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "SIMCHR");

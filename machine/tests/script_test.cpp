@@ -58,6 +58,8 @@ TEST_F(ScriptTest, EveryTokenKindDeliversItsBytes) {
       {"\"a B;\"", {'a', ' ', 'B', ';'}},
       {"\"äöüßÄÖÜ\"", {0x84, 0x94, 0x81, 0xE1, 0x8E, 0x99, 0x9A}},
       {"\"\u20AC\"", {'?'}},
+      // Four bytes in UTF-8, one character: one '?', and the next ones whole.
+      {"\"a\U0001F600b\u00E4\U0001D11E\"", {'a', '?', 'b', 0x84, '?'}},
       {"\"\"", {}},
       {"ext:45 ext:0 chr:65 chr:0 chr:255", {0, 45, 0, 0, 65, 0, 255}},
       {"[ Up \"x\" chr:1 ]", {0, 72, 'x', 1}},
@@ -67,6 +69,28 @@ TEST_F(ScriptTest, EveryTokenKindDeliversItsBytes) {
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(readAll(c.script), c.bytes) << c.script;
+}
+
+TEST_F(ScriptTest, HostTypedTextBecomesCodePageKeysWithOneReplacementEach) {
+  struct Case {
+    std::string typed;  // UTF-8, as a window or a browser page hands it over
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"a\U0001F600b", {'a', '?', 'b'}},
+      {"\U0001F600\U0001F600x", {'?', '?', 'x'}},
+      {"\u00DF\u20AC\u00FC", {0xE1, '?', 0x81}},
+      {"a\tb\x7F", {'a', 'b'}},  // control characters are not typed
+  };
+  for (const Case& c : cases) {
+    start("");
+    Bytes bytes;
+    machine::runHeadless([&] {
+      machine::keys::typeHostText(c.typed);
+      while (crt::keypressed()) bytes.push_back(static_cast<std::uint8_t>(crt::readkey()));
+    });
+    EXPECT_EQ(bytes, c.bytes) << c.typed;
+  }
 }
 
 TEST(KeyTables, AltLettersGiveScanCodesOfKeyboardRows) {

@@ -2,6 +2,7 @@
 #include "machine/vga.h"
 
 #include <cstdint>
+#include <tuple>
 
 #include "machine/tests/headless_fixture.h"
 
@@ -52,6 +53,63 @@ TEST_F(VgaTest, KnownDefaultPaletteEntries) {
     EXPECT_EQ(p[e.index * 3], e.r) << "entry " << e.index;
     EXPECT_EQ(p[e.index * 3 + 1], e.g) << "entry " << e.index;
     EXPECT_EQ(p[e.index * 3 + 2], e.b) << "entry " << e.index;
+  }
+}
+
+// The standard default palette of mode 13h built from its structure: the
+// 16 EGA colours, a grey ramp of 16, then nine blocks of 24 hues (three
+// brightnesses, each at high, medium and low saturation) going once round
+// the colour wheel from blue over red, yellow, green and cyan back to blue,
+// and 8 black entries.
+vga::Palette standardDefaultPalette() {
+  vga::Palette p{};
+  int entry = 0;
+  const auto put = [&](int r, int g, int b) {
+    p[entry * 3] = static_cast<std::uint8_t>(r);
+    p[entry * 3 + 1] = static_cast<std::uint8_t>(g);
+    p[entry * 3 + 2] = static_cast<std::uint8_t>(b);
+    ++entry;
+  };
+  // EGA colours: bit 0 blue, bit 1 green, bit 2 red at 42, bit 3 adds 21 to
+  // all three; brown (6) has its green halved.
+  for (int c = 0; c < 16; ++c) {
+    const int bright = c & 8 ? 21 : 0;
+    const int r = (c & 4 ? 42 : 0) + bright;
+    const int g = (c == 6 ? 21 : c & 2 ? 42 : 0) + bright;
+    const int b = (c & 1 ? 42 : 0) + bright;
+    put(r, g, b);
+  }
+  for (int grey : {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63}) {
+    put(grey, grey, grey);
+  }
+  // Five levels from the least to the full intensity of one component.
+  const int levels[9][5] = {
+      {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+  };
+  for (const auto& l : levels) {
+    // Each of the six stretches of the wheel raises or lowers one
+    // component through the levels while the other two stay put.
+    for (int k = 0; k < 4; ++k) put(l[k], l[0], l[4]);  // blue to magenta
+    for (int k = 4; k > 0; --k) put(l[4], l[0], l[k]);  // magenta to red
+    for (int k = 0; k < 4; ++k) put(l[4], l[k], l[0]);  // red to yellow
+    for (int k = 4; k > 0; --k) put(l[k], l[4], l[0]);  // yellow to green
+    for (int k = 0; k < 4; ++k) put(l[0], l[4], l[k]);  // green to cyan
+    for (int k = 4; k > 0; --k) put(l[0], l[k], l[4]);  // cyan to blue
+  }
+  while (entry < 256) put(0, 0, 0);
+  return p;
+}
+
+TEST_F(VgaTest, DefaultPaletteIsTheStandardTableInEveryEntry) {
+  const vga::Palette expected = standardDefaultPalette();
+  const vga::Palette& p = vga::defaultPalette();
+  for (int e = 0; e < 256; ++e) {
+    EXPECT_EQ(
+        std::make_tuple(int(p[e * 3]), int(p[e * 3 + 1]), int(p[e * 3 + 2])),
+        std::make_tuple(int(expected[e * 3]), int(expected[e * 3 + 1]), int(expected[e * 3 + 2])))
+        << "entry " << e;
   }
 }
 

@@ -1,6 +1,8 @@
-// The window front end on a real X server (Xvfb): the window shows exactly
-// what renderScreen draws, scaled by a whole number and centred, and real
-// key presses arrive as DOS key codes. Skipped when Xvfb is not installed.
+// The window front end on a real X server (Xvfb): the window fills most of
+// the screen and shows exactly what renderScreen draws, scaled by the
+// presenter's rule and centred; real key presses arrive as DOS key codes,
+// F11 switches full screen and F12 saves the snapshot's picture. Skipped
+// when Xvfb is not installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -23,6 +25,8 @@
 #include "machine/crt.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
+#include "machine/present/presenter.h"
+#include "machine/testing/sim_run.h"
 #include "machine/vga.h"
 
 extern char** environ;
@@ -80,22 +84,15 @@ Image readPpm(const fs::path& file) {
   return image;
 }
 
-// Number of window pixels that differ from frame scaled by the largest
-// whole number that fits and centred on black.
+// Number of window pixels that differ from frame scaled to the window's
+// size by the presenter's rule, centred on black.
 int differences(const Image& window, const machine::Frame& frame) {
-  const int scale = std::max(1, std::min(window.width / frame.width, window.height / frame.height));
-  const int left = (window.width - frame.width * scale) / 2;
-  const int top = (window.height - frame.height * scale) / 2;
+  machine::present::PictureScaler scaler;
+  scaler.setArea(window.width, window.height);
+  scaler.draw(frame, machine::present::Rect{});
   int count = 0;
-  for (int y = 0; y < window.height; ++y) {
-    for (int x = 0; x < window.width; ++x) {
-      const int fx = x - left, fy = y - top;
-      std::uint32_t expected = 0xFF000000u;
-      if (fx >= 0 && fy >= 0 && fx < frame.width * scale && fy < frame.height * scale) {
-        expected = frame.pixels[static_cast<std::size_t>(fy / scale) * frame.width + fx / scale];
-      }
-      if (window.pixels[static_cast<std::size_t>(y) * window.width + x] != expected) ++count;
-    }
+  for (std::size_t i = 0; i < window.pixels.size(); ++i) {
+    if (window.pixels[i] != scaler.pixels()[i]) ++count;
   }
   return count;
 }
@@ -110,7 +107,7 @@ class WindowOnXvfb : public ::testing::Test {
     if (::pipe(pipeFds) != 0) return;
     const std::string fd = std::to_string(pipeFds[1]);
     std::vector<std::string> args = {xvfb,          "-displayfd", fd,    "-screen", "0",
-                                     "1024x768x24", "-nolisten",  "tcp", "-noreset"};
+                                     "1280x800x24", "-nolisten",  "tcp", "-noreset"};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -182,13 +179,15 @@ class WindowOnXvfb : public ::testing::Test {
     EXPECT_EQ(code, 0);
   }
 
-  // Lets the window show the current screen, then compares what it shows.
-  void expectWindowShowsScreen(const char* what) {
+  // Lets the window show the current screen, then compares what it shows;
+  // returns what it shows.
+  Image expectWindowShowsScreen(const char* what) {
     fs::remove(captureFile_);
     machine::frontEnd().screenChanged();
     crt::delay(300);  // long enough for the cursor to blink once
     const Image shown = readPpm(captureFile_);
-    ASSERT_GT(shown.width, 0) << what << ": the window wrote no picture";
+    EXPECT_GT(shown.width, 0) << what << ": the window wrote no picture";
+    if (shown.width <= 0) return shown;
     EXPECT_GE(shown.width, 720) << what;
     EXPECT_GE(shown.height, 400) << what;
     // The cursor and blinking text may be in either phase.
@@ -203,11 +202,27 @@ class WindowOnXvfb : public ::testing::Test {
     }
     EXPECT_EQ(diff, 0) << what << ": pixels differ from the rendered screen (window " << shown.width
                        << "x" << shown.height << ")";
+    return shown;
+  }
+
+  // Gives the window the keyboard focus (xdotool, while the window serves
+  // its events); false when xdotool is missing.
+  bool focusWindow() {
+    xdotool_ = findProgram("xdotool");
+    if (xdotool_.empty()) return false;
+    crt::delay(200);  // the window is mapped
+    return runWhileWindowWaits({xdotool_, "search", "--sync", "--name", "Physik-Simulationen",
+                                "windowfocus", "--sync"}) == 0;
+  }
+  void pressKey(const std::string& key) {
+    EXPECT_EQ(runWhileWindowWaits({xdotool_, "key", key}), 0) << key;
+    crt::delay(300);  // handled and shown
   }
 
   static inline pid_t xvfbPid_ = 0;
   static inline std::string display_;
   fs::path captureFile_;
+  std::string xdotool_;
 };
 
 TEST_F(WindowOnXvfb, ShowsTheTextScreenAndTheModeSwitch) {
@@ -227,9 +242,65 @@ TEST_F(WindowOnXvfb, ShowsTheTextScreenAndTheModeSwitch) {
 
     vga::biosSetMode13h();
     for (std::uint16_t i = 0; i < 64000; ++i) vga::pokeByte(i, static_cast<std::uint8_t>(i % 251));
-    expectWindowShowsScreen("mode 13h at scale 2, centred");
+    expectWindowShowsScreen("mode 13h, centred");
     crt::textmode(crt::kTextModeColour80);
   });
+}
+
+// On a 1280x800 screen the window opens at most of the screen's size,
+// F11 switches to full screen and back, and F12 saves the snapshot's
+// picture without a key for the program.
+TEST_F(WindowOnXvfb, FillsTheScreenAndSavesPictures) {
+  requireXvfb();
+  if (findProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  simtest::TempDir folders;
+  ::setenv("XDG_CONFIG_HOME", folders.path().c_str(), 1);
+  ::setenv("XDG_PICTURES_DIR", (folders.path() / "Bilder").c_str(), 1);
+  runInWindow([&] {
+    crt::textbackground(1);
+    crt::clrscr();
+    crt::textcolor(142);
+    crt::write("Ein Bild f\x81r das Arbeitsblatt");
+    const Image opened = expectWindowShowsScreen("opened");
+    EXPECT_TRUE(opened.width >= 1280 * 9 / 10 || opened.height >= 800 * 9 / 10)
+        << "the window uses " << opened.width << "x" << opened.height << " of 1280x800";
+    ASSERT_TRUE(focusWindow());
+
+    pressKey("F11");
+    const Image full = expectWindowShowsScreen("full screen");
+    EXPECT_EQ(full.width, 1280);
+    EXPECT_EQ(full.height, 800);
+    pressKey("F11");
+    for (int i = 0; i < 20 && readPpm(captureFile_).width == 1280; ++i) crt::delay(100);
+    EXPECT_EQ(expectWindowShowsScreen("back from full screen").width, opened.width);
+
+    pressKey("F12");
+    machine::writeSnapshot(folders.path().string(), "headless");
+    std::vector<fs::path> pictures;
+    for (const auto& entry : fs::directory_iterator(folders.path() / "Bilder")) {
+      pictures.push_back(entry.path());
+    }
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].filename().string().rfind("fenstertest-", 0), 0u) << pictures[0];
+    EXPECT_EQ(folders.readFile("Bilder/" + pictures[0].filename().string()),
+              folders.readFile("headless.png"));
+    EXPECT_FALSE(crt::keypressed()) << "F12 reached the program";
+    expectWindowShowsScreen("after the picture");
+  });
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("XDG_PICTURES_DIR");
+}
+
+TEST_F(WindowOnXvfb, StartsInFullScreenWhenAskedTo) {
+  requireXvfb();
+  ::setenv("SIM_FULLSCREEN", "1", 1);
+  runInWindow([&] {
+    crt::write("Vollbild");
+    const Image shown = expectWindowShowsScreen("started in full screen");
+    EXPECT_EQ(shown.width, 1280);
+    EXPECT_EQ(shown.height, 800);
+  });
+  ::unsetenv("SIM_FULLSCREEN");
 }
 
 TEST_F(WindowOnXvfb, RealKeyPressesArriveAsDosKeys) {
@@ -295,8 +366,8 @@ TEST_F(WindowOnXvfb, WithoutADisplayTheProgramSaysHowToRunHeadless) {
   };
   // With nothing set SDL would settle for its memory-only driver; that must
   // not give an invisible window waiting for keys.
-  for (const Case c : {Case{"no server at DISPLAY", ":4711", "x11"},
-                       Case{"nothing set", nullptr, nullptr}}) {
+  for (const Case c :
+       {Case{"no server at DISPLAY", ":4711", "x11"}, Case{"nothing set", nullptr, nullptr}}) {
     if (c.display) {
       ::setenv("DISPLAY", c.display, 1);
     } else {

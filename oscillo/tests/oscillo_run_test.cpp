@@ -144,6 +144,86 @@ TEST(OscilloRun, FormLimitsPeriodsAndRefusesAmplitudes) {
   EXPECT_EQ(dir.readFile("Wippo.ini"), settingsFile("20.0", "-20.0", "120", "0", ""));
 }
 
+bool onScreen(const Snapshot& s, const std::string& text) {
+  return std::any_of(s.text.begin(), s.text.end(),
+                     [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+TEST(OscilloRun, PeriodLimitIsTwentyEitherWay) {
+  const std::string clear5 = "Home Del Del Del Del Del ";
+  struct Case {
+    const char* typed;
+    bool limited;        // the message and the field shows the limit
+    const char* stored;  // in Wippo.ini after Esc
+  };
+  const Case cases[] = {
+      {"20", false, "20.0"},  {"-20", false, "-20.0"},  {"19.9", false, "19.9"},
+      {"20.1", true, "20.0"}, {"-20.1", true, "-20.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TempDir dir;
+    const std::string script = clear5 + "\"" + c.typed + "\" Enter snap:after " +
+                               (c.limited ? "Space snap:form " : "snap:form ") + "Esc";
+    const auto run = simtest::runProgram(PROGRAM_EXE, dir.path(), script, {{"PATH", ""}});
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    EXPECT_EQ(onScreen(readSnapshot(dir.path(), "after"),
+                       "Eine Periode von +/- 20 ist schon groß genug !"),
+              c.limited);
+    const Snapshot form = readSnapshot(dir.path(), "form");
+    if (c.limited) {
+      std::string shown = form.textAt(42, 6, 5);
+      EXPECT_EQ(shown.erase(0, shown.find_first_not_of(' ')), c.stored);
+    }
+    EXPECT_EQ(form.cursorY, 6);  // accepted: on to the amplitude
+    EXPECT_GE(form.cursorX, 61);
+    EXPECT_EQ(dir.readFile("Wippo.ini"), settingsFile(c.stored, "-1.0", "10", "100", ""));
+  }
+}
+
+TEST(OscilloRun, HandEditedSettingsAreReadAsTheyStand) {
+  TempDir dir;
+  // Comments (one of them looks like an entry), values the form would not
+  // accept, an amplitude beyond 16 bits, blanks around a value and no phase
+  // difference at all.
+  dir.writeFile("Wippo.ini",
+                "# von Hand\r\n"
+                ";Periode1=5\r\n"
+                "Periode1=35\r\n"
+                "Periode2=-0.5\r\n"
+                "Amplitude1= -5 \r\n"
+                "Amplitude2=65636\r\n"
+                "Editor=C:\\X\\EDIT.EXE\r\n");
+  // Esc ends the form, but only after the period it leaves has been
+  // checked like a typed one.
+  const auto run = simtest::runProgram(
+      PROGRAM_EXE, dir.path(), "snap:missing Enter snap:form Esc snap:limit Space", {{"PATH", ""}});
+  EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+  const Snapshot missing = readSnapshot(dir.path(), "missing");
+  EXPECT_TRUE(onScreen(missing, "Achtung: Wert Differenz_zw_den_Pendeln"));
+  EXPECT_TRUE(onScreen(missing, "nicht gefunden!"));
+
+  const Snapshot form = readSnapshot(dir.path(), "form");
+  EXPECT_EQ(form.textAt(12, 6, 52), "Erste Schwingung  : Periode1,  35.0 ,Amplitude1,  -5");
+  EXPECT_EQ(form.textAt(12, 7, 52), "Zweite Schwingung : Periode2,  -0.5 ,Amplitude2, 100");
+  EXPECT_EQ(form.textAt(15, 9, 38), "Phasendifferenz am Beginn in Grad:   0");
+
+  EXPECT_TRUE(onScreen(readSnapshot(dir.path(), "limit"),
+                       "Eine Periode von +/- 20 ist schon groß genug !"));
+
+  // Saving keeps the comments where they were, replaces the entries in
+  // place and appends the missing one.
+  EXPECT_EQ(dir.readFile("Wippo.ini"),
+            "# von Hand\r\n"
+            ";Periode1=5\r\n"
+            "Periode1=20.0\r\n"
+            "Periode2=-0.5\r\n"
+            "Amplitude1=-5\r\n"
+            "Amplitude2=100\r\n"
+            "Editor=\r\n"
+            "Differenz_zw_den_Pendeln=0\r\n");
+}
+
 TEST(OscilloRun, DisplayFollowsTheKeysAndEscReturnsToTheForm) {
   TempDir dir;
   // "x" is a key that does nothing in the display.

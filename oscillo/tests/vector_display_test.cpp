@@ -153,6 +153,41 @@ TEST_F(VectorDisplayTest, SumIsRoundedOnceAndPositiveAnglesTurnClockwise) {
   });
 }
 
+TEST_F(VectorDisplayTest, PointerTwoLagsByThePhaseDifference) {
+  // Both pointers 100 pixels long, 10 degrees per step. At step 3 pointer 1
+  // stands at 30 degrees (clockwise from the right); a positive difference
+  // holds pointer 2 back by that many degrees, a negative one puts it ahead.
+  struct Case {
+    int difference;
+    Tip pointer2;
+  };
+  const Tip pointer1{447, 225};  // 100 * (cos 30, sin 30)
+  const Case cases[] = {
+      {90, {410, 88}},    // at -60 degrees: (50, -86.6)
+      {-45, {386, 272}},  // at 75 degrees: (25.9, 96.6)
+      {180, {273, 125}},  // at -150 degrees: (-86.6, -50)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "difference " << c.difference);
+    settings.Periode1 = 10.0;
+    settings.Periode2 = 10.0;
+    settings.Amplitude1 = 100;
+    settings.Amplitude2 = 100;
+    settings.Differenz_zw_den_Pendeln = static_cast<std::int16_t>(c.difference);
+    withDisplay([&](VectorDisplay& d) {
+      fKeyFrame(d, 2);
+      keyFrame(d, 's');
+      frames(d, 3);
+      ASSERT_EQ(d.timeStep(), 3);
+      const int shown = d.drawPage();
+      EXPECT_EQ(pixel(shown, pointer1.x, pointer1.y), 3);
+      EXPECT_TRUE(barIs(shown, pointer1.y, 3));
+      EXPECT_EQ(pixel(shown, c.pointer2.x, c.pointer2.y), 14);
+      EXPECT_TRUE(barIs(shown, c.pointer2.y, 14));
+    });
+  }
+}
+
 TEST_F(VectorDisplayTest, FunctionKeysSwitchModesAndTheTraceStaysOnBothPages) {
   withDisplay([&](VectorDisplay& d) {
     frames(d, 3);

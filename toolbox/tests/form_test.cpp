@@ -243,5 +243,41 @@ TEST(Form, PerFieldHooksRunBeforeTheProgramWideOnes) {
   EXPECT_EQ(calls, (std::vector<std::string>{"field own", "field all", "check own", "check all"}));
 }
 
+TEST(Form, ARealFieldReadsADecimalCommaAndRefusesWhatIsNoNumber) {
+  const std::string clear = "Down Home Del Del Del Del Del Del Del Del ";
+  struct RealCase {
+    const char* typed;  // into field 2, which holds 1.5, then Enter
+    bool refused;       // the message, the old value and the cursor stay
+    double stored;
+    const char* shown;  // field 2 after the pass, as typed with a point
+  };
+  const RealCase cases[] = {
+      {"\"1,25\"", false, 1.25, "    1.25"}, {"\"-,5\"", false, -0.5, "     -.5"},
+      {"\"1.2.3\"", true, 1.5, "    1.50"},  {"\"1,2,3\"", true, 1.5, "    1.50"},
+      {"\"-\"", true, 1.5, "    1.50"},      {"", true, 1.5, "    1.50"},
+  };
+  for (const RealCase& c : cases) {
+    const std::string keys =
+        clear + c.typed + " Enter" + (c.refused ? " snap:box Space" : "") + " snap:after Esc";
+    EXPECT_EQ(runFormWith(keys), -1) << c.typed;
+    EXPECT_EQ(program.real.value(), Real48(c.stored).value()) << c.typed;
+    EXPECT_EQ(endState.currentField, c.refused ? 2 : 3) << c.typed;
+    // The refused pass calls no check hook; the Esc pass after it does.
+    const std::vector<int> checked = c.refused ? std::vector<int>{1, 2} : std::vector<int>{1, 2, 3};
+    EXPECT_EQ(program.checkHookCalls, checked) << c.typed;
+    const simtest::Snapshot after = simtest::readSnapshot(tbtest::snapDir(), "after");
+    EXPECT_EQ(after.textAt(11, 4, 8), c.shown) << c.typed;
+    if (c.refused) {
+      EXPECT_TRUE(simtest::readSnapshot(tbtest::snapDir(), "box").shows(kNotANumberMessage))
+          << c.typed;
+    }
+  }
+}
+
+TEST(Form, AHookKeyInARealFieldDropsTheTextWithoutAMessage) {
+  EXPECT_EQ(runFormWith("Down Home \"1.2.\" F1 Esc"), -1);
+  EXPECT_EQ(program.real.value(), Real48(1.5).value());
+}
+
 }  // namespace
 }  // namespace toolbox

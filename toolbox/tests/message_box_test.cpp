@@ -160,6 +160,18 @@ TEST(MessageBox, AlarmSoundsAfterTheEmptyBoxAndBeforeTheText) {
   EXPECT_TRUE(frontEnd->tones.empty());
 }
 
+TEST(MessageBox, OnlyTheLongBoxKeepsMoreThan255Characters) {
+  // Eight lines of 39 characters: the QUIET at the end lies beyond 255.
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += std::string(38, 'a' + i) + ";";
+  text += " QUIET";
+  tbtest::RecordingFrontEnd* frontEnd = nullptr;
+  EXPECT_EQ(tbtest::runRecorded(frontEnd, {{{'x'}}}, [&] { showMessage(text); }), -1);
+  EXPECT_EQ(frontEnd->tones.size(), 6u);  // cut: the alarm sounds
+  EXPECT_EQ(tbtest::runRecorded(frontEnd, {{{'x'}}}, [&] { showLongMessage(text); }), -1);
+  EXPECT_TRUE(frontEnd->tones.empty());
+}
+
 TEST(MessageBox, TheDisplayIsToldAboutTheRestoredPage) {
   // The page is copied back directly; a display that draws when told must
   // be told after that copy, or it keeps showing the box.

@@ -142,7 +142,8 @@ TEST_F(Settings, WriteCreatesAMissingFileAndCutsLongLines) {
   });
   EXPECT_EQ(dir_.readFile("Neu.ini"), "Sprungwert (Real)=4.9\r\n");
   EXPECT_EQ(dir_.readFile("long.ini"), std::string(255, 'x') + "\r\nA=2\r\n");
-  EXPECT_FALSE(dir_.exists("temp_ini.tmp"));
+  // A file under the old fixed temporary name is someone else's: left alone.
+  EXPECT_EQ(dir_.readFile("temp_ini.tmp"), "left over from a crash");
 }
 
 TEST_F(Settings, WriteKeepsTheFileNameAsStoredAndReplacesInOneStep) {
@@ -158,6 +159,33 @@ TEST_F(Settings, WriteKeepsTheFileNameAsStoredAndReplacesInOneStep) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+TEST_F(Settings, AReadOnlyFileIsToldAboutOncePerFileAndRun) {
+  // No write bit: protected even from the superuser the tests may run as.
+  dir_.writeFile("A.ini", "K=1\r\n");
+  dir_.writeFile("B.ini", "K=1\r\n");
+  std::filesystem::permissions(dir_.path() / "A.ini", std::filesystem::perms(0444));
+  std::filesystem::permissions(dir_.path() / "B.ini", std::filesystem::perms(0444));
+  // One box per file; a third box would find no key and end the run (124).
+  const int code = runWithKeys("snap:a Enter snap:b Enter", [] {
+    IniFile a{false, "A.ini"};
+    iniWriteString("K", "2", a);
+    iniWriteComment("K", "neu", a);
+    EXPECT_FALSE(saveFileContents("a.INI", "K=3\r\n"));
+    iniWriteRaw("B.ini", "K", "2");
+    iniWriteRaw("B.ini", "L", "2");
+  });
+  EXPECT_EQ(code, -1);
+  const auto box = [](const char* name) {
+    return simtest::readSnapshot(tbtest::snapDir(), name).text;
+  };
+  EXPECT_TRUE(rowsContain(box("a"), "Die Datei \"A.ini\" ist schreibgeschützt."));
+  EXPECT_TRUE(rowsContain(box("b"), "Die Datei \"B.ini\" ist schreibgeschützt."));
+  EXPECT_EQ(dir_.readFile("A.ini"), "K=1\r\n");
+  EXPECT_EQ(dir_.readFile("B.ini"), "K=1\r\n");
+  // A new run tells again.
+  EXPECT_EQ(runWithKeys("", [] { iniWriteRaw("B.ini", "K", "2"); }), 124);
 }
 
 TEST_F(Settings, CommentsGoRightAfterTheirKeyInReverseOrder) {

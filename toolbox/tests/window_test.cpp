@@ -57,6 +57,41 @@ TEST(Window, DrawWindowFrameInteriorShadowAndCursor) {
   });
 }
 
+TEST(Window, WindowsAtTheScreensEdgesNeitherScrollNorSpill) {
+  struct Case {
+    std::int16_t x1, y1, x2, y2;
+  };
+  // The first one's shadow takes column 80 and row 25; the second one's
+  // frame itself ends in the bottom-right cell and its shadow lies off the
+  // screen.
+  for (const Case c : {Case{41, 10, 80, 26}, Case{61, 19, 81, 27}}) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2);
+    runWithKeys("", [&] {
+      tbtest::fillPattern();
+      const crt::TextPage before = crt::textPage();
+      drawWindow(c.x1, c.y1, c.x2, c.y2);
+      const int right = c.x2 - 1, bottom = c.y2 - 2;  // last frame column and row
+      const int width = right - c.x1 + 1;
+      EXPECT_EQ(textAt(c.x1, c.y1, width), "╔" + repeated("═", width - 2) + "╗");
+      EXPECT_EQ(textAt(c.x1, bottom, width), "╚" + repeated("═", width - 2) + "╝");
+      EXPECT_EQ(attrAt(right, bottom), 0x70);
+      for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+          const bool frame = column >= c.x1 && column <= right && row >= c.y1 && row <= bottom;
+          const bool shadow = !frame && column >= c.x1 + 2 && row >= c.y1 + 1 && row <= c.y2 - 1;
+          const crt::TextCell& was = before.cells[row - 1][column - 1];
+          const crt::TextCell& now = crt::textPage().cells[row - 1][column - 1];
+          if (frame) continue;
+          ASSERT_EQ(now.ch, was.ch) << column << "," << row;
+          ASSERT_EQ(now.attr, shadow ? 0x08 : was.attr) << column << "," << row;
+        }
+      }
+      EXPECT_EQ(crt::wherex(), c.x1 + 1);
+      EXPECT_EQ(crt::wherey(), c.y1 + 1);
+    });
+  }
+}
+
 TEST(Window, PaintDesktopFinalState) {
   runWithKeys("", [] {
     tbtest::fillPattern();
@@ -110,6 +145,17 @@ TEST(Window, KeyBarSlotsLabelsAndTheBottomRightCell) {
     EXPECT_EQ(textAt(73, 25, 8), "10Ende!!");
     EXPECT_EQ(attrAt(80, 25), 0x70);
     EXPECT_EQ(crt::textPage().cells[0][0].ch, before.cells[0][0].ch);
+    // Each of six different characters in its own cell, the sixth in the
+    // last column; the rows above stay as they were.
+    showKeyBar({"", "", "", "", "", "", "", "", "", cp("Schluß")});
+    EXPECT_EQ(textAt(73, 25, 8), "10Schluß");
+    for (int column = 75; column <= 80; ++column) EXPECT_EQ(attrAt(column, 25), 0x70) << column;
+    for (int row = 0; row < 24; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        ASSERT_EQ(crt::textPage().cells[row][column].ch, before.cells[row][column].ch)
+            << column + 1 << "," << row + 1;
+      }
+    }
   });
 }
 

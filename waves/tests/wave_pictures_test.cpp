@@ -191,37 +191,44 @@ std::vector<Page> recordLongitudinal(WaveSettings settings, int steps) {
 }
 
 TEST(LongitudinalWave, RowsFollowTheFormulaAloneAndStanding) {
-  constexpr int kSteps = 50, kPeriod = 10, kSpacing = 15;
-  const WaveFormula wave = longitudinalFormula(kPeriod, kSpacing, 640 / kSpacing);
-  for (bool standing : {false, true}) {
-    WaveSettings settings;
-    settings.Longitudinal_Periode = kPeriod;
-    settings.Abstand_Longitudinal = kSpacing;
-    settings.standingWave = standing;
-    const std::vector<Page> shown = recordLongitudinal(settings, kSteps);
-    ASSERT_EQ(shown.size(), std::size_t{kSteps});
-    for (int s = 1; s <= kSteps; ++s) {
-      Page expected(kW * kH, 0);
-      if (standing) {
-        for (int i = 1; i <= 60; ++i) {
-          fillSquare(expected, kSpacing * i + 5 + wave.shown(i, s, true), 175, 2, 15);
+  constexpr int kSteps = 50, kPeriod = 10;
+  // The spacing sets the rest positions, the amplitude and where the
+  // reflection enters (640 div d: 58, 42 and 29).
+  for (const int kSpacing : {15, 11, 22}) {
+    SCOPED_TRACE(testing::Message() << "spacing " << kSpacing);
+    const WaveFormula wave = longitudinalFormula(kPeriod, kSpacing, 640 / kSpacing);
+    for (bool standing : {false, true}) {
+      WaveSettings settings;
+      settings.Longitudinal_Periode = kPeriod;
+      settings.Abstand_Longitudinal = kSpacing;
+      settings.standingWave = standing;
+      const std::vector<Page> shown = recordLongitudinal(settings, kSteps);
+      ASSERT_EQ(shown.size(), std::size_t{kSteps});
+      for (int s = 1; s <= kSteps; ++s) {
+        Page expected(kW * kH, 0);
+        if (standing) {
+          for (int i = 1; i <= 60; ++i) {
+            fillSquare(expected, kSpacing * i + 5 + wave.shown(i, s, true), 175, 2, 15);
+          }
         }
+        for (int i = 1; i <= 45; ++i) {
+          fillSquare(expected, kSpacing * i + 5 + wave.incident(i, s), standing ? 205 : 175, 2,
+                     standing ? 14 : 15);
+        }
+        expectRowsEqual(
+            expected, shown[s - 1], 150, 250,
+            std::string(standing ? "standing" : "alone") + " step " + std::to_string(s));
+        EXPECT_TRUE(anyLit(shown[s - 1], 70, 40, 639, 149)) << "step " << s;
       }
-      for (int i = 1; i <= 45; ++i) {
-        fillSquare(expected, kSpacing * i + 5 + wave.incident(i, s), standing ? 205 : 175, 2,
-                   standing ? 14 : 15);
-      }
-      expectRowsEqual(expected, shown[s - 1], 150, 250,
-                      std::string(standing ? "standing" : "alone") + " step " + std::to_string(s));
-      EXPECT_TRUE(anyLit(shown[s - 1], 70, 40, 639, 149)) << "step " << s;
+      if (kSpacing != 15) continue;
+      // Step 2: particle 1 at 4 pixels left of its rest x = 20 (7.5 sin 36 deg
+      // = 4.41), so its square spans x = 14..18.
+      const int row = standing ? 205 : 175;
+      EXPECT_EQ(shown[1][row * kW + 14], standing ? 14 : 15);
+      EXPECT_EQ(shown[1][row * kW + 18], standing ? 14 : 15);
+      EXPECT_EQ(shown[1][row * kW + 13], 0);
+      EXPECT_EQ(shown[1][row * kW + 19], 0);
     }
-    // Step 2: particle 1 at 4 pixels left of its rest x = 20 (7.5 sin 36 deg
-    // = 4.41), so its square spans x = 14..18.
-    const int row = standing ? 205 : 175;
-    EXPECT_EQ(shown[1][row * kW + 14], standing ? 14 : 15);
-    EXPECT_EQ(shown[1][row * kW + 18], standing ? 14 : 15);
-    EXPECT_EQ(shown[1][row * kW + 13], 0);
-    EXPECT_EQ(shown[1][row * kW + 19], 0);
   }
 }
 
@@ -234,32 +241,36 @@ std::set<int> litRightOfCentre(const Page& page) {
 }
 
 TEST(SphericalWave, RingRadiiFollowTheFormulaAndTheTextsComeBackEveryStep) {
-  constexpr int kSteps = 30, kPeriod = 10, kSpacing = 15;
-  const WaveFormula wave = longitudinalFormula(kPeriod, kSpacing, 20);
-  for (bool standing : {false, true}) {
-    WaveSettings settings;
-    settings.Longitudinal_Periode = kPeriod;
-    settings.Abstand_Longitudinal = kSpacing;
-    settings.standingWave = standing;
-    settings.sphericalWave = true;
-    const std::vector<Page> shown = recordLongitudinal(settings, kSteps);
-    ASSERT_EQ(shown.size(), std::size_t{kSteps});
-    for (int s = 1; s <= kSteps; ++s) {
-      std::set<int> expected;
-      for (int i = 1; i <= 20; ++i) {
-        const int x = 325 + 15 * i + 9 - wave.shown(i, s, standing);
-        if (x < kW) expected.insert(x);
+  constexpr int kSteps = 30, kPeriod = 10;
+  // The spacing sets only the amplitude; the rings stay 15 pixels apart.
+  for (const int kSpacing : {15, 11, 22}) {
+    SCOPED_TRACE(testing::Message() << "spacing " << kSpacing);
+    const WaveFormula wave = longitudinalFormula(kPeriod, kSpacing, 20);
+    for (bool standing : {false, true}) {
+      WaveSettings settings;
+      settings.Longitudinal_Periode = kPeriod;
+      settings.Abstand_Longitudinal = kSpacing;
+      settings.standingWave = standing;
+      settings.sphericalWave = true;
+      const std::vector<Page> shown = recordLongitudinal(settings, kSteps);
+      ASSERT_EQ(shown.size(), std::size_t{kSteps});
+      for (int s = 1; s <= kSteps; ++s) {
+        std::set<int> expected;
+        for (int i = 1; i <= 20; ++i) {
+          const int x = 325 + 15 * i + 9 - wave.shown(i, s, standing);
+          if (x < kW) expected.insert(x);
+        }
+        EXPECT_EQ(litRightOfCentre(shown[s - 1]), expected)
+            << (standing ? "standing" : "alone") << " step " << s;
+        EXPECT_TRUE(anyLit(shown[s - 1], 5, 5, 200, 40)) << "Kugelwelle, step " << s;
+        EXPECT_TRUE(anyLit(shown[s - 1], 505, 5, 639, 40)) << "ESC=Ende, step " << s;
+        EXPECT_TRUE(anyLit(shown[s - 1], 5, 315, 200, 349)) << "Wogenix, step " << s;
       }
-      EXPECT_EQ(litRightOfCentre(shown[s - 1]), expected)
-          << (standing ? "standing" : "alone") << " step " << s;
-      EXPECT_TRUE(anyLit(shown[s - 1], 5, 5, 200, 40)) << "Kugelwelle, step " << s;
-      EXPECT_TRUE(anyLit(shown[s - 1], 505, 5, 639, 40)) << "ESC=Ende, step " << s;
-      EXPECT_TRUE(anyLit(shown[s - 1], 5, 315, 200, 349)) << "Wogenix, step " << s;
-    }
-    if (!standing) {
-      // Ring 1 grows from 24 to 28 in step 2.
-      EXPECT_EQ(*litRightOfCentre(shown[0]).begin(), 325 + 24);
-      EXPECT_EQ(*litRightOfCentre(shown[1]).begin(), 325 + 28);
+      if (!standing && kSpacing == 15) {
+        // Ring 1 grows from 24 to 28 in step 2.
+        EXPECT_EQ(*litRightOfCentre(shown[0]).begin(), 325 + 24);
+        EXPECT_EQ(*litRightOfCentre(shown[1]).begin(), 325 + 28);
+      }
     }
   }
 }

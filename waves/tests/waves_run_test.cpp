@@ -139,6 +139,22 @@ TEST(WavesRun, EmptyDriverDirectoryAsksAtEveryStartASetOneGoesStraightToTheMenu)
   expectMenu(readSnapshot(dir.path(), "first"), false, "second start");
 }
 
+TEST(WavesRun, EmptyDriverDirectoryIsAskedForAtEachStartWithoutANotFoundLine) {
+  TempDir dir;
+  dir.copyDriverFiles();
+  dir.writeFile("Wogen.ini", settingsFile("10", "10", "", "15"));
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(testing::Message() << "start " << start);
+    EXPECT_EQ(run(dir, "snap:prompt Enter snap:menu Esc \"j\"").exitCode, 0);
+    const Snapshot prompt = readSnapshot(dir.path(), "prompt");
+    EXPECT_EQ(prompt.textAt(1, 1, 51), kPrompt);
+    EXPECT_EQ(screenText(prompt).find("nicht gefunden"), std::string::npos) << screenText(prompt);
+    expectMenu(readSnapshot(dir.path(), "menu"), false, "menu");
+    // The empty answer is stored, so the next start asks again.
+    EXPECT_EQ(dir.readFile("Wogen.ini"), settingsFile("10", "10", "", "15"));
+  }
+}
+
 TEST(WavesRun, AWrongDirectoryIsAskedForAgainUntilTheDriverIsFound) {
   TempDir dir;
   dir.copyDriverFiles("drv");
@@ -210,6 +226,55 @@ int firstLitRightOfCentre(const Snapshot& s) {
   for (int x = 326; x < 640; ++x)
     if (s.pixel(x, 174) != 0) return x - 325;
   return -1;
+}
+
+TEST(WavesRun, MissingKeysAreReportedInReadingOrderAndThePicturesUseTheDefaults) {
+  struct Case {
+    const char* what;
+    std::string file;
+    int boxes;                         // message boxes before the prompt or the menu
+    std::vector<std::string> missing;  // keys reported missing, in this order
+    bool prompt;
+  };
+  const Case cases[] = {
+      {"empty file",
+       "",
+       8,
+       {"Longitudinal_Periode", "Transversal_Periode", "BGI-Pfad", "Editor",
+        "Abstand_Longitudinal"},
+       true},
+      {"editor and spacing left out",
+       "Longitudinal_Periode=10\r\nTransversal_Periode=10\r\nBGI-Pfad=\r\n",
+       3,
+       {"Editor", "Abstand_Longitudinal"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.copyDriverFiles();
+    dir.writeFile("Wogen.ini", c.file);
+    std::string script;
+    for (int i = 0; i < c.boxes; ++i) script += "snap:box" + std::to_string(i) + " Enter ";
+    script += "snap:prompt Enter snap:menu F1 Space snap:t2 Esc F2 Space snap:l2 Esc Esc \"j\"";
+    const RunResult r = simtest::runProgram(PROGRAM_EXE, dir.path(), script, {{"PATH", ""}});
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+
+    std::vector<std::string> reported;
+    for (int i = 0; i < c.boxes; ++i) {
+      const std::string shown = screenText(readSnapshot(dir.path(), "box" + std::to_string(i)));
+      const std::size_t at = shown.find("Achtung: Wert ");
+      if (at == std::string::npos) continue;
+      const std::size_t key = at + std::string("Achtung: Wert ").size();
+      reported.push_back(shown.substr(key, shown.find_first_of(" ║", key) - key));
+      EXPECT_NE(shown.find("nicht gefunden!"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(reported, c.missing);
+    EXPECT_EQ(readSnapshot(dir.path(), "prompt").textAt(1, 1, 51), kPrompt);
+    expectMenu(readSnapshot(dir.path(), "menu"), false, "menu");
+    expectTransversalParticle1(readSnapshot(dir.path(), "t2"), -21, "default T = 10");
+    expectLongitudinalParticle1(readSnapshot(dir.path(), "l2"), 16, "default d = 15");
+  }
 }
 
 TEST(WavesRun, PicturesStepWithTheKeysAndOddPeriodsAreUsedAsTheNextEvenOne) {

@@ -15,6 +15,8 @@ import zlib from 'node:zlib';
 
 import {chromium} from 'playwright-core';
 
+import {scalingTests} from './scaling.mjs';
+
 const [siteDir, nativeBuild] = process.argv.slice(2).map((arg) => path.resolve(arg));
 if (!siteDir || !nativeBuild) {
   console.error('usage: node tests/run.mjs SITE_DIR NATIVE_BUILD_DIR');
@@ -420,6 +422,7 @@ try {
   await reloadTest(base);
   await editorTest(base);
   await wavesEditorTest(base);
+  await scalingTests(base, {withPage, untilWaiting, press, report, runHeadless});
   if (!process.env.SIM_WEB_NO_MEASURE) await measure(base);
 } finally {
   server.close();

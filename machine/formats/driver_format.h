@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace tools::driver {
+namespace formats::driver {
 
 inline constexpr std::uint8_t kFormatVersion = 1;
 inline constexpr std::uint16_t kVgaDriver = 9;
@@ -82,4 +82,4 @@ constexpr std::optional<Parsed> parseDescriptor(const std::uint8_t* d, std::size
                 Mode{get16(d, 12), get16(d, 14), get16(d, 16), get16(d, 18), get16(d, 20)}};
 }
 
-}  // namespace tools::driver
+}  // namespace formats::driver

@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tools::strokefont {
+namespace formats::strokefont {
 
 inline constexpr char kMagic[] = "SIMCHR";
 inline constexpr std::uint8_t kFormatVersion = 1;
@@ -34,4 +34,4 @@ inline constexpr std::size_t kGlyphs = 256;
 inline constexpr std::size_t kPointTableOffset = kGlyphTableOffset + kGlyphs * kGlyphEntryBytes;
 inline constexpr std::int8_t kPenUp = -128;
 
-}  // namespace tools::strokefont
+}  // namespace formats::strokefont

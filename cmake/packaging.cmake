@@ -1,0 +1,121 @@
+# Install rules and the Debian package (cpack -G DEB in the build directory).
+# The layout is the same for every prefix:
+#   bin/                     the four programs and the launcher physik-simulationen
+#   share/physik-simulationen/   the driver and font files (egavga.bgi, tscr.chr)
+#   share/applications/      one desktop entry per program
+#   share/icons/hicolor/     the icons made by cmake/pictures.cmake
+#   share/man/man1/          a German manual page per program and the launcher
+#   share/doc/physik-simulationen/copyright
+# The launcher finds the drivers as ../share/physik-simulationen next to
+# itself, so an installation never refers to the build tree.
+include(GNUInstallDirs)
+
+set(SIM_PACKAGE physik-simulationen)
+set(SIM_PACKAGE_VERSION 1.0.0 CACHE STRING "Version of the Debian package")
+set(SIM_PACKAGE_MAINTAINER "Physik-Simulationen <physik-simulationen@example.org>"
+    CACHE STRING "Maintainer field of the Debian package (name <address>)")
+set(SIM_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+set(SIM_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/${SIM_PACKAGE})
+
+# Manual pages: each program's template with its teachers' note.
+set(_sim_manpages)
+foreach(page ${SIM_PROGRAMS} ${SIM_PACKAGE})
+  set(output ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
+  set(note ${PROJECT_SOURCE_DIR}/docs/hinweise/${page}.txt)
+  if(NOT EXISTS ${note})
+    set(note "")
+  endif()
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=${page} -DTEMPLATE=${SIM_PACKAGING_DIR}/man/${page}.1.in
+            -DCOMMON=${SIM_PACKAGING_DIR}/man/common.in -DNOTE=${note} -DGZIP=${SIM_GZIP}
+            -DOUTPUT=${output} -P ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
+    DEPENDS ${SIM_PACKAGING_DIR}/man/${page}.1.in ${SIM_PACKAGING_DIR}/man/common.in ${note}
+            ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
+    COMMENT "Writing the manual page ${page}(1)"
+    VERBATIM)
+  list(APPEND _sim_manpages ${output})
+endforeach()
+add_custom_target(sim_manpages ALL DEPENDS ${_sim_manpages})
+
+# The installed programs are linked as Debian links its own: relocations
+# read-only and bound at start (full RELRO).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  foreach(program ${SIM_PROGRAMS})
+    target_link_options(${program} PRIVATE -Wl,-z,relro,-z,now)
+  endforeach()
+endif()
+install(TARGETS ${SIM_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/simulationen DESTINATION ${CMAKE_INSTALL_BINDIR}
+        RENAME ${SIM_PACKAGE})
+install(FILES ${SIM_DRIVER_DIR}/egavga.bgi ${SIM_DRIVER_DIR}/tscr.chr
+        DESTINATION ${SIM_DATA_DESTINATION})
+install(FILES ${_sim_manpages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# A Debian package needs a changelog next to its copyright.
+set(_sim_changelog ${CMAKE_BINARY_DIR}/packaging/changelog)
+string(TIMESTAMP _sim_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${SIM_PACKAGING_DIR}/changelog.in ${_sim_changelog} @ONLY)
+add_custom_command(
+  OUTPUT ${_sim_changelog}.gz
+  COMMAND ${SIM_GZIP} -9nkf ${_sim_changelog}
+  DEPENDS ${_sim_changelog}
+  VERBATIM)
+add_custom_target(sim_changelog ALL DEPENDS ${_sim_changelog}.gz)
+install(FILES ${SIM_PACKAGING_DIR}/copyright ${_sim_changelog}.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${SIM_PACKAGE})
+foreach(program ${SIM_PROGRAMS})
+  install(FILES ${SIM_PACKAGING_DIR}/desktop/${SIM_PACKAGE}-${program}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endforeach()
+foreach(size ${SIM_ICON_SIZES})
+  set(folder ${size}x${size})
+  set(destination ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${folder}/apps)
+  foreach(program ${SIM_PROGRAMS})
+    install(FILES ${SIM_ICON_DIR}/${folder}/${program}.png DESTINATION ${destination}
+            RENAME ${SIM_PACKAGE}-${program}.png)
+  endforeach()
+  install(FILES ${SIM_ICON_DIR}/${folder}/${SIM_PACKAGE}.png DESTINATION ${destination})
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${SIM_PACKAGE})
+set(CPACK_PACKAGE_VERSION ${SIM_PACKAGE_VERSION})
+set(CPACK_PACKAGE_VENDOR "Physik-Simulationen")
+set(CPACK_PACKAGE_CONTACT ${SIM_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "four interactive physics simulations for school")
+# Lines of the long description stay within 80 columns (dpkg shows them as
+# they are).
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Four physics teaching simulations from the DOS era, rebuilt in C++ with"
+  "the same screens, keys and German texts:"
+  " - oscillo: two harmonic oscillations as rotating pointers, their sum"
+  "   and its trace;"
+  " - franckhertz: the Franck-Hertz experiment, electrons in a gas-filled"
+  "   tube and the anode current;"
+  " - waves: transverse, longitudinal and spherical waves, also standing;"
+  " - chargefield: the field of two charged spheres as a colour picture."
+  "Each runs in a window on a software stand-in for a PC with a VGA card."
+  "The desktop menu starts it in its own working directory, where it keeps"
+  "its settings; a German manual page per program carries notes for"
+  "teachers on what the model shows and where it simplifies.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The settings editor opens through xdg-open or a terminal emulator when
+# there is no terminal; notify-send tells why a program could not start.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libnotify-bin")
+include(CPack)
+
+# The package is built and checked by the tests (packaging/test_package.sh).
+if(SIM_BUILD_TESTS)
+  add_test(NAME packaging.deb
+           COMMAND bash ${SIM_PACKAGING_DIR}/test_package.sh ${CMAKE_BINARY_DIR}
+                   ${PROJECT_SOURCE_DIR} ${CMAKE_CPACK_COMMAND})
+  set_tests_properties(packaging.deb PROPERTIES TIMEOUT 900)
+endif()

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a built tree and checks it:
+#   test_package.sh BUILD_DIR SOURCE_DIR CPACK
+# its file list, its dependencies, the desktop entries (desktop-file-validate),
+# the manual pages (with the teachers' notes), the programs unpacked into a
+# temporary root (dpkg -x) taking the same pictures headless as the build
+# tree, and the launcher, installed and in the source tree, preparing waves'
+# directory so that waves starts at its menu and the editor helper working
+# without a terminal.
+set -uo pipefail
+build="$(cd "$1" && pwd)"
+source="$(cd "$2" && pwd)"
+cpack="$3"
+package=physik-simulationen
+programs=(oscillo franckhertz waves chargefield)
+sizes=(16 32 48 64 128 256)
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+(cd "$build" && "$cpack" -G DEB -B "$tmp/deb" >"$tmp/cpack.log" 2>&1) || {
+  cat "$tmp/cpack.log" >&2
+  echo "FAIL: cpack -G DEB" >&2
+  exit 1
+}
+deb=("$tmp"/deb/"$package"_*.deb)
+[[ -f "${deb[0]}" ]] || { echo "FAIL: no package in $tmp/deb" >&2; exit 1; }
+echo "package: ${deb[0]##*/}, $(stat -c %s "${deb[0]}") bytes," \
+  "installed $(dpkg-deb -f "${deb[0]}" Installed-Size) KiB"
+
+# The file list.
+dpkg-deb -c "${deb[0]}" | awk '{print $NF}' | sed 's|^\./|/|' >"$tmp/files"
+expected=("/usr/bin/$package" "/usr/share/$package/egavga.bgi" "/usr/share/$package/tscr.chr"
+  "/usr/share/doc/$package/copyright" "/usr/share/doc/$package/changelog.gz"
+  "/usr/share/man/man1/$package.1.gz")
+for size in "${sizes[@]}"; do
+  expected+=("/usr/share/icons/hicolor/${size}x$size/apps/$package.png")
+done
+for program in "${programs[@]}"; do
+  expected+=("/usr/bin/$program" "/usr/share/applications/$package-$program.desktop"
+    "/usr/share/man/man1/$program.1.gz")
+  for size in "${sizes[@]}"; do
+    expected+=("/usr/share/icons/hicolor/${size}x$size/apps/$package-$program.png")
+  done
+done
+for file in "${expected[@]}"; do
+  grep -qx -- "$file" "$tmp/files" || fail "the package lacks $file"
+done
+# The libraries come from the binaries (dpkg-shlibdeps), SDL2 among them.
+depends="$(dpkg-deb -f "${deb[0]}" Depends)"
+[[ "$depends" == *libsdl2* && "$depends" == *libc6* ]] || fail "Depends: $depends"
+
+root="$tmp/root"
+dpkg -x "${deb[0]}" "$root"
+
+# Every icon is a PNG of its folder's size (width and height in its header).
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3 * 256 + $4 "x" $7 * 256 + $8}'; }
+for icon in "$root"/usr/share/icons/hicolor/*/apps/*.png; do
+  folder="${icon%/apps/*}"
+  [[ "$(png_size "$icon")" == "${folder##*/}" ]] || fail "$icon is $(png_size "$icon")"
+done
+[[ "$(png_size "$build/pictures/chargefield.png")" == 320x200 &&
+  "$(png_size "$build/pictures/waves.png")" == 640x350 ]] || fail "pictures not at the machine's size"
+
+for entry in "$root"/usr/share/applications/*.desktop; do
+  output="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate: $output"
+  [[ "$output" != *error:* && "$output" != *warning:* ]] || fail "$output"
+done
+
+for program in "${programs[@]}"; do
+  page="$root/usr/share/man/man1/$program.1.gz"
+  warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)"
+  [[ -z "$warnings" ]] || fail "$program.1: $warnings"
+  # The teachers' note is in the page (its first line, as roff text).
+  first="$(head -n 1 "$source/docs/hinweise/$program.txt")"
+  zcat "$page" | grep -qxF -- "$first" || fail "$program.1 lacks the note \"$first\""
+
+  # Nothing refers to the build tree; the same key script gives the same
+  # picture as the build tree's program.
+  ! grep -qaF -- "$build" "$root/usr/bin/$program" || fail "$program refers to $build"
+  cmake -DPROGRAM="$root/usr/bin/$program" -DKEYS_FILE="$source/packaging/keys/$program.keys" \
+    -DDRIVER_DIR="$root/usr/share/$package" -DWORK_DIR="$tmp/work/$program" \
+    -DOUTPUT="$tmp/pictures/$program.png" -P "$source/cmake/snap_program.cmake" ||
+    fail "$program from the package took no picture"
+  cmp -s "$tmp/pictures/$program.png" "$build/pictures/$program.png" ||
+    fail "$program from the package: picture differs from $build/pictures/$program.png"
+done
+
+# The launcher, installed and in the source tree: waves reaches its menu
+# without the driver-directory question, with no terminal.
+for launcher in "$root/usr/bin/$package" "$source/simulationen"; do
+  home="$tmp/home-${launcher//\//_}"
+  env -u SIM_SNAP_DIR SIM_HOME="$home" SIM_BUILD_DIR="$build" SIM_DISPLAY=headless \
+    SIM_KEYS='snap:menu "D" "j"' setsid -w "$launcher" waves </dev/null >"$tmp/launcher.log" 2>&1
+  grep -q "Bitte drücken Sie F1" "$home/waves/menu.txt" 2>/dev/null ||
+    fail "$launcher: waves did not start at its menu: $(cat "$tmp/launcher.log")"
+  for file in egavga.bgi tscr.chr edit.com Wogen.ini; do
+    [[ -f "$home/waves/$file" ]] || fail "$launcher: $home/waves/$file missing"
+  done
+done
+
+# The editor helper without a terminal hands the file to a terminal
+# emulator of the desktop (here a stand-in that records its arguments).
+mkdir -p "$tmp/bin"
+printf '#!/bin/sh\necho "$*" >"%s/editor.log"\n' "$tmp" >"$tmp/bin/x-terminal-emulator"
+chmod +x "$tmp/bin/x-terminal-emulator"
+(cd "$home/waves" && VISUAL=true PATH="$tmp/bin:/usr/bin:/bin" setsid -w ./edit.com wogen.ini \
+  </dev/null >/dev/null 2>&1)
+[[ "$(cat "$tmp/editor.log" 2>/dev/null)" == "-e true wogen.ini" ]] ||
+  fail "edit.com without a terminal: $(cat "$tmp/editor.log" 2>/dev/null)"
+
+((failures == 0)) || exit 1
+echo "package checks passed"
