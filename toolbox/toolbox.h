@@ -12,7 +12,8 @@
 namespace toolbox {
 
 // Starts the toolbox: an empty screen stack, empty position and colour
-// stacks. Every program calls it first.
+// stacks, and no settings file reported as unsaved yet. Every program
+// calls it first.
 void startUp();
 
 }  // namespace toolbox
