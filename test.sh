@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with the tests and runs every
 # test: the browser tests (headless chromium) first, then all other tests
-# with ctest (the window test on its own virtual X server).
+# with ctest (the window test on its own virtual X server), once more under
+# the sanitizers, and a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -13,10 +14,20 @@ cmake --build build -j2
 web_status=0
 sh web/test.sh || web_status=$?
 
+# All tests again under the address and undefined-behaviour sanitizers, and
+# a few seconds of each fuzz target.
+sanitizer_status=0
+tools/sanitizer-tests.sh || sanitizer_status=$?
+fuzz_status=0
+tools/fuzz.sh || fuzz_status=$?
+
 cd build
 ctest_status=0
 ctest --output-on-failure --timeout 600 || ctest_status=$?
 if ((web_status != 0)); then
   echo "Browser-Tests fehlgeschlagen (browser tests failed), Status $web_status" >&2
 fi
-exit $((ctest_status != 0 || web_status != 0))
+if ((sanitizer_status != 0 || fuzz_status != 0)); then
+  echo "Sanitizer-Tests oder Fuzz-Ziele fehlgeschlagen (sanitizer tests or fuzz targets failed)" >&2
+fi
+exit $((ctest_status != 0 || web_status != 0 || sanitizer_status != 0 || fuzz_status != 0))

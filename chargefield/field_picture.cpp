@@ -272,7 +272,10 @@ ScanWindow scanWindow(const FieldParameters& p) {
 double scanMaximum(const FieldParameters& p) {
   const ScanWindow window = scanWindow(p);
   double maximum = 0.0;
-  for (std::int32_t x = window.firstColumn; x < window.firstColumn + kScanWindowSize; ++x) {
+  for (std::int32_t column = 0; column < kScanWindowSize; ++column) {
+    // Near the largest position the columns wrap like the 32-bit registers.
+    const auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(window.firstColumn) +
+                                             static_cast<std::uint32_t>(column));
     for (std::int32_t y = window.lastRow - (kScanWindowSize - 1); y <= window.lastRow; ++y) {
       double value;
       if (!valueAt(x, y, p, value)) continue;

@@ -80,13 +80,14 @@ Real48::Real48(double value) {
   int exponent = 0;
   const double mantissa = std::frexp(value, &exponent);  // 0.5 <= |mantissa| < 1
   // Round to 40 significant bits (the current rounding mode: ties to even).
+  // Near the largest double this rounds up to infinity.
   const double rounded =
       std::ldexp(std::nearbyint(std::ldexp(mantissa, kPrecisionBits)), exponent - kPrecisionBits);
   int roundedExponent = 0;
   std::frexp(rounded, &roundedExponent);
   // |rounded| lies in [2^(e-1), 2^e): the exponent byte is e - 1 + 129.
   const int exponentByte = roundedExponent - 1 + kExponentBias;
-  if (exponentByte > kMaxExponentByte) {
+  if (std::isinf(rounded) || exponentByte > kMaxExponentByte) {
     value_ = std::copysign(max().value_, value);
   } else if (exponentByte >= 1) {
     value_ = rounded;

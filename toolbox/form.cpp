@@ -184,6 +184,8 @@ void FieldList::freeElement(void* stored, std::uint16_t size) {
   dos::freeMem(stored, size);
 }
 
+FieldList::~FieldList() { disposeList(); }
+
 // --- Operations ------------------------------------------------------------------------------
 
 void addField(Form& form, std::uint8_t column, std::uint8_t row, const ShortString& label,

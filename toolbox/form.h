@@ -83,6 +83,13 @@ struct FormField {
 // The form's fields (a record list of FormField copies).
 class FieldList : public RecordList {
  public:
+  FieldList() = default;
+  // The fields a run left in the list (it ended inside the form) are
+  // given back with it.
+  ~FieldList() override;
+  FieldList(const FieldList&) = delete;
+  FieldList& operator=(const FieldList&) = delete;
+
   FormField field;  // the current record
 
  protected:

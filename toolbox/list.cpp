@@ -37,6 +37,7 @@ void RecordList::Init_Liste(std::uint16_t size, void* stored) {
   count = 1;
   List_pos = 1;
   if (dos::maxAvail() < kFirstNodeMinFree) {
+    if (stored != nullptr) freeElement(stored, size);  // the entry that finds no node
     fatalError("Achtung: Init_Liste ;zuwenig Speicher", kToolboxErrorCode);
   }
   head = tail = newNode(nullptr, size, 1, stored);
@@ -59,6 +60,7 @@ void RecordList::Eintrag_Anhaengen() {
         "Achtung: Eintrag_Anhaengen zuwenig Speicher ;List_pos: " + intToText(count + 1) + " ;" +
         intToText(static_cast<std::int32_t>(available)) + " frei ;" + intToText(kNextNodeMinFree) +
         cp(" benötigt") + "CENTERED"));
+    if (stored != nullptr) freeElement(stored, size);  // the entry that finds no node
     disposeList();
     dos::halt(kToolboxErrorCode);
   }

@@ -253,7 +253,9 @@ void sayGoodbye(const ShortString& creditStart, int colourAfter) {
 
 void startUp() {
   // The window unit: an empty screen stack and empty position and colour
-  // stacks.
+  // stacks. Screens a previous run left on the stack (it ended inside a
+  // message box) are given back first.
+  screenStack().disposeList();
   screenStack().initList();
   positionDepth = 0;
   colourDepth = 0;

@@ -27,6 +27,8 @@ TEST_PACKAGES=(
   chromium            # the browser tests (headless)
   desktop-file-utils  # the package test checks the menu entries
   man-db              # the package test renders the manual pages
+  clang               # the fuzz targets (libFuzzer)
+  libclang-rt-14-dev  # libFuzzer and clang's sanitizer runtimes
 )
 if [[ ${1:-} == --tests ]]; then
   PACKAGES+=("${TEST_PACKAGES[@]}")

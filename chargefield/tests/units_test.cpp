@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <tuple>
@@ -208,6 +209,18 @@ TEST(FieldFormula, ScanCoversExactlyItsWindow) {
       EXPECT_NE(maximumOver(c.p, c0, c1, r0, r1), expected) << "edge moved by " << shift;
     }
   }
+}
+
+// Only distances count, and they wrap in 32 bits: both spheres moved to the
+// largest positions (a record file can hold any) scan the same maximum.
+TEST(FieldFormula, ScanNearTheLargestPositionWrapsLikeTheRegisters) {
+  FieldParameters p;  // the window is around sphere 1
+  const double nearOrigin = scanMaximum(p);
+  const auto shift =
+      static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max() - 5 - p.sphere1X);
+  p.sphere1X = static_cast<std::int32_t>(static_cast<std::uint32_t>(p.sphere1X) + shift);
+  p.sphere2X = static_cast<std::int32_t>(static_cast<std::uint32_t>(p.sphere2X) + shift);
+  EXPECT_DOUBLE_EQ(scanMaximum(p), nearOrigin);
 }
 
 TEST(Picture, DrawPassAndOverlaysMatchTheRulesForSeveralFields) {

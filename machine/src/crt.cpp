@@ -142,7 +142,10 @@ void clreol() {
 void insline() {
   auto& cells = g_console.page.cells;
   const int row = g_console.row;
-  std::memmove(&cells[row + 1][0], &cells[row][0], sizeof(cells[0]) * (kRows - 1 - row));
+  // On the last row nothing moves down; &cells[kRows] would be past the page.
+  if (row + 1 < kRows) {
+    std::memmove(&cells[row + 1][0], &cells[row][0], sizeof(cells[0]) * (kRows - 1 - row));
+  }
   blankRow(row);
   notifyScreen();
 }

@@ -185,7 +185,7 @@ TEST_F(DosFiles, FsearchTriesTheNameAloneThenEachDirectoryInOrder) {
 
 TEST_F(DosFiles, ExecGivesDosErrorCodes) {
   put("plain.txt", "text", fs::perms::owner_read | fs::perms::owner_write);
-  put("garbage.exe", std::string("\x01\x02\x03\x04 not a program", 21), fs::perms::owner_all);
+  put("garbage.exe", "\x01\x02\x03\x04 not a program", fs::perms::owner_all);
   fs::create_directory("folder");
   struct Case {
     std::string program;

@@ -167,7 +167,8 @@ TEST(Real48, NarrowsToFortyBitsAndClampsTheRange) {
       {1e39, max},
       {-1e39, -max},
       {std::numeric_limits<double>::infinity(), max},
-      {1e-39, 0.0},  // below 2^-128
+      {-std::numeric_limits<double>::max(), -max},  // rounds up past the largest double
+      {1e-39, 0.0},                                 // below 2^-128
       {std::ldexp(1.0, -128), std::ldexp(1.0, -128)},
       {std::numeric_limits<double>::quiet_NaN(), 0.0},
   };

@@ -13,8 +13,12 @@ namespace {
 
 using tbtest::runWithKeys;
 
+// Frees its entries when it goes out of scope (the list itself leaves
+// that to its owner), so every test ends with nothing left on the heap.
 class IntList : public RecordList {
  public:
+  ~IntList() override { disposeList(); }
+
   std::int32_t value = 0;
   int loads = 0;
   std::uint16_t storeSize = sizeof value;  // heap taken by each stored copy
