@@ -14,6 +14,12 @@ WASM_BUILD=${SIM_WEB_BUILD:-$ROOT/build-browser-wasm}
 SITE=${SIM_SITE_DIR:-$ROOT/site}
 PROGRAMS="oscillo franckhertz waves chargefield"
 JOBS=${JOBS:-2}
+# Objects are shared through ccache when it is there.
+LAUNCHER=
+if command -v ccache >/dev/null 2>&1; then
+  LAUNCHER=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
+fi
 
 # Debian's emscripten finds its JavaScript tools only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
@@ -27,37 +33,21 @@ done
 
 echo "== native build (generators, headless programs): $HOST_BUILD"
 cmake -S "$ROOT" -B "$HOST_BUILD" -DCMAKE_BUILD_TYPE=Release -DSIM_BUILD_TESTS=OFF \
-  -DSIM_BUILD_BENCHMARKS=OFF -DSIM_WITH_WINDOW=OFF >/dev/null
+  -DSIM_BUILD_BENCHMARKS=OFF -DSIM_WITH_WINDOW=OFF $LAUNCHER >/dev/null
+# sim_pictures: the start page's pictures and the icons, made by the
+# headless machine.
 # shellcheck disable=SC2086
-cmake --build "$HOST_BUILD" -j"$JOBS" --target fontgen strokefontgen drivergen $PROGRAMS
+cmake --build "$HOST_BUILD" -j"$JOBS" --target fontgen strokefontgen drivergen $PROGRAMS sim_pictures
 
 echo "== emscripten build: $WASM_BUILD"
 emcmake cmake -S "$ROOT" -B "$WASM_BUILD" -DCMAKE_BUILD_TYPE=Release -DSIM_BUILD_TESTS=OFF \
   -DSIM_BUILD_BENCHMARKS=OFF -DSIM_WITH_WINDOW=OFF \
-  -DSIM_HOST_TOOLS_DIR="$HOST_BUILD/tools" >/dev/null
+  -DSIM_HOST_TOOLS_DIR="$HOST_BUILD/tools" $LAUNCHER >/dev/null
 # shellcheck disable=SC2086
 cmake --build "$WASM_BUILD" -j"$JOBS" --target $PROGRAMS
 
 echo "== site: $SITE"
-mkdir -p "$SITE"
-cp "$ROOT/web/index.html" "$ROOT/web/style.css" "$ROOT/web/sim.js" "$SITE/"
-title_of() {
-  case "$1" in
-    oscillo) echo "Überlagerung von Schwingungen" ;;
-    franckhertz) echo "Franck-Hertz-Versuch" ;;
-    waves) echo "Wellen" ;;
-    chargefield) echo "Feld zweier Ladungen" ;;
-  esac
-}
-for program in $PROGRAMS; do
-  for ext in js wasm data; do
-    cp "$WASM_BUILD/$program/$program.$ext" "$SITE/"
-  done
-  sed -e "s/@PROGRAM@/$program/g" -e "s/@TITLE@/$(title_of "$program")/g" \
-    "$ROOT/web/program.html" >"$SITE/$program.html"
-  size=$(cat "$SITE/$program.js" "$SITE/$program.wasm" "$SITE/$program.data" | wc -c)
-  echo "   $program: $size bytes (wasm + js + data)"
-done
+python3 "$ROOT/web/make_site.py" "$ROOT" "$WASM_BUILD" "$HOST_BUILD" "$SITE"
 echo "== done: $SITE/index.html"
 
 if [ "${1:-}" = "--serve" ]; then

@@ -22,6 +22,9 @@
 
   var sim = {
     program: program,
+    // Files the page brings along for the working directory (written when
+    // none of that name exists yet), from the page's JSON block.
+    initialFiles: readInitialFiles(),
     still: params.has('still'),  // tests: no cursor, no blinking
     seed: /^\d+$/.test(params.get('seed') || '') ? Number(params.get('seed')) : null,
     queue: [],
@@ -31,8 +34,20 @@
     waitCount: 0,
     firstFrameMs: null,
     ended: null,
+    failed: null,       // {title, reason} once the page has given up
+    storageNote: null,  // why settings cannot be kept, once said
     editedText: null,
   };
+
+  function readInitialFiles() {
+    var block = document.getElementById('initial-files');
+    if (!block) return {};
+    try {
+      return JSON.parse(block.textContent);
+    } catch (e) {
+      return {};
+    }
+  }
 
   // --- keys ----------------------------------------------------------------
 
@@ -110,17 +125,40 @@
     if (textInput.value) enqueue('t\t' + textInput.value);
     textInput.value = '';
   });
-  canvas.addEventListener('pointerdown', function() {
+  canvas.addEventListener('pointerdown', function(event) {
     startAudio();
-    canvas.focus();
+    canvas.focus({preventScroll: true});
+    // A finger on the picture neither scrolls nor zooms the page (the
+    // canvas also has touch-action: none).
+    if (event.pointerType === 'touch') event.preventDefault();
   });
+  canvas.addEventListener('touchstart', function(event) { event.preventDefault(); },
+                          {passive: false});
 
+  // On-screen keys: a touch sends its key when the finger is lifted on the
+  // button (pointerup, at once, without the delay or the zoom of a double
+  // tap); mouse and keyboard (Enter/Space on a focused button) come as
+  // click. A click right after a pointerup of the same press is ignored.
+  function pressButton(button) {
+    startAudio();
+    if (sim.ended === null) enqueue('b\t' + button.dataset.key);
+    if (document.activeElement !== textInput) canvas.focus({preventScroll: true});
+  }
   document.querySelectorAll('#keys button[data-key]').forEach(function(button) {
+    var touchedAt = -1;
     button.addEventListener('pointerdown', function(event) { event.preventDefault(); });
-    button.addEventListener('click', function() {
-      startAudio();
-      if (sim.ended === null) enqueue('b\t' + button.dataset.key);
-      if (document.activeElement !== textInput) canvas.focus();
+    button.addEventListener('pointerup', function(event) {
+      if (event.pointerType !== 'touch' && event.pointerType !== 'pen') return;
+      event.preventDefault();
+      touchedAt = event.timeStamp;
+      pressButton(button);
+    });
+    button.addEventListener('click', function(event) {
+      if (touchedAt >= 0 && event.timeStamp - touchedAt < 1000) {
+        touchedAt = -1;
+        return;
+      }
+      pressButton(button);
     });
   });
   document.getElementById('keyboard').addEventListener('click', function() { textInput.focus(); });
@@ -221,7 +259,7 @@
     if (sim.firstFrameMs === null) {
       sim.firstFrameMs = performance.now();  // since the page was opened
       statusLine.textContent = 'Klicken Sie in das Bild, dann kommen die Tasten beim Programm an.';
-      canvas.focus();
+      canvas.focus({preventScroll: true});
     }
   };
 
@@ -289,7 +327,7 @@
     var done = editorDone;
     editorDone = null;
     editor.hidden = true;
-    canvas.focus();
+    canvas.focus({preventScroll: true});
     done(saved);
   }
   document.getElementById('editor-save').addEventListener('click', function() {
@@ -302,21 +340,156 @@
   // --- end -----------------------------------------------------------------
 
   sim.programEnded = function(code) {
+    if (sim.failed) return;
     sim.ended = code;
     sim.waiting = false;
     document.getElementById('exit-code').textContent =
         code === 0 ? '' : ' (Rückgabewert ' + code + ')';
+    var reason = code === 0 ? '' : lastErrors.join('\n');
+    var reasonLine = document.getElementById('exit-reason');
+    reasonLine.textContent = reason;
+    reasonLine.hidden = !reason;
     endBox.hidden = false;
     statusLine.textContent = '';
     document.getElementById('restart').focus();
   };
-  document.getElementById('restart').addEventListener('click', function() { location.reload(); });
+
+  // --- failures --------------------------------------------------------------
+  // Whatever keeps the page from starting, or stops the program on the way,
+  // is said on the page in German, with its reason and "Neu starten".
+
+  var lastErrors = [];  // the program's last lines on its error output
+  var kErrorLines = 5;
+  var startTimer = null;
+  // Without a first picture and without news of the loading for this long,
+  // the page gives up waiting and says so.
+  var kStartTimeoutMs = 60000;
+
+  function fileOf(text) {
+    var match = /([\w.-]+\.(?:wasm|data|js))/.exec(text || '');
+    return match ? match[1] : null;
+  }
+
+  // The German reason for an error text of the browser or the runtime.
+  function reasonFor(text) {
+    text = String(text || '');
+    if (/no native wasm support|WebAssembly is not defined/i.test(text)) {
+      return 'Dieser Browser kann kein WebAssembly ausführen (oder es ist abgeschaltet). ' +
+             'Bitte einen aktuellen Browser verwenden: Chrome, Edge, Firefox oder Safari.';
+    }
+    var file = fileOf(text);
+    if (!file && /fetching of the wasm|wasm streaming compile failed/.test(text)) file = program + '.wasm';
+    if (file && /fetch|load|NetworkError|Not Found|404|failed/i.test(text)) {
+      var missing = 'Die Datei „' + file + '“ fehlt oder konnte nicht geladen werden.';
+      if (location.protocol === 'file:') {
+        missing += ' Vom Datenträger geöffnet lädt der Browser keine Nachbardateien: ' +
+                   'bitte die Einzeldatei aus dem Offline-Paket verwenden.';
+      }
+      return missing;
+    }
+    return 'Fehlermeldung: ' + text;
+  }
+
+  sim.fail = function(title, reason) {
+    if (sim.failed || sim.ended !== null) return;
+    sim.failed = {title: title, reason: reason};
+    sim.waiting = false;
+    if (startTimer !== null) clearTimeout(startTimer);
+    sim.tone(0);
+    var box = document.getElementById('failed');
+    document.getElementById('failed-title').textContent = title;
+    var details = reason;
+    if (lastErrors.length && reason.indexOf(lastErrors[lastErrors.length - 1]) < 0) {
+      details += '\n' + lastErrors.join('\n');
+    }
+    document.getElementById('failed-reason').textContent = details;
+    box.hidden = false;
+    statusLine.textContent = '';
+    document.getElementById('failed-restart').focus();
+  };
+  function failWith(text) {
+    sim.fail(sim.firstFrameMs === null ? 'Das Programm kann nicht starten.'
+                                       : 'Das Programm wurde unerwartet beendet.',
+             reasonFor(text));
+  }
+  sim.failWith = failWith;
+
+  // A script the page needs did not load (the program's script); other
+  // elements (a picture, the style) do not stop the program.
+  window.addEventListener('error', function(event) {
+    var target = event.target;
+    if (target && target !== window) {
+      if (target.tagName === 'SCRIPT' && target.src) {
+        failWith('failed to load ' + target.src.replace(/^.*\//, ''));
+      }
+      return;
+    }
+    var error = event.error;
+    if (error === 'unwind' || (error && error.name === 'ExitStatus')) return;  // the runtime's own
+    failWith(event.message || (error && error.message) || error);
+  }, true);
+  window.addEventListener('unhandledrejection', function(event) {
+    var error = event.reason;
+    if (error === 'unwind' || (error && error.name === 'ExitStatus')) return;
+    failWith(error && error.message ? error.message : error);
+  });
+
+  function armStartTimer() {
+    if (startTimer !== null) clearTimeout(startTimer);
+    startTimer = setTimeout(function() {
+      startTimer = null;
+      if (sim.firstFrameMs === null && !sim.failed) {
+        sim.fail('Das Programm kann nicht starten.',
+                 'Nach ' + kStartTimeoutMs / 1000 + ' Sekunden ist noch kein Bild da: ' +
+                 'eine Datei der Seite kommt nicht an, oder der Browser hält sie an.');
+      }
+    }, kStartTimeoutMs);
+  }
+  if (typeof WebAssembly !== 'object') {
+    // The program's script would not get far: say it before it tries.
+    failWith('no native wasm support');
+  } else {
+    armStartTimer();
+  }
+
+  // Settings that cannot be kept: said once, the program runs on.
+  sim.storageRefused = function(detail) {
+    if (sim.storageNote) return;
+    sim.storageNote = detail;
+    var note = document.getElementById('storage-note');
+    note.textContent = 'Hinweis: Dieser Browser erlaubt der Seite hier keinen Speicher. ' +
+                       'Das Programm startet mit seinen Standardwerten, und geänderte ' +
+                       'Einstellungen gehen beim Schließen verloren.';
+    note.hidden = false;
+  };
+
+  function restart() { location.reload(); }
+  document.getElementById('restart').addEventListener('click', restart);
+  document.getElementById('failed-restart').addEventListener('click', restart);
+
+  // Served pages keep working offline (the site's service worker).
+  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol) &&
+      !params.has('no-offline')) {
+    navigator.serviceWorker.register('sw.js').catch(function(error) {
+      console.warn('Offline-Betrieb nicht verfügbar:', error);
+    });
+  }
 
   window.Module = {
     sim: sim,
     print: function(text) { console.log(text); },
-    printErr: function(text) { console.warn(text); },
+    printErr: function(text) {
+      console.warn(text);
+      lastErrors.push(text);
+      if (lastErrors.length > kErrorLines) lastErrors.shift();
+    },
     locateFile: function(path) { return path; },
+    onAbort: function(what) { failWith(what); },
+    // A file of the start has arrived: the start is still on its way.
+    monitorRunDependencies: function() {
+      if (sim.firstFrameMs === null && !sim.failed) armStartTimer();
+    },
   };
+  if (window.simEmbedded) window.simEmbedded(window.Module);
   window.sim = sim;
 })();

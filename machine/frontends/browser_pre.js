@@ -1,18 +1,43 @@
 // The program's files in the browser. The working directory
 // /sim/<program> is kept in IndexedDB (IDBFS), so settings files survive a
-// reload; it is loaded before main starts and written back shortly after
-// a written file is closed, renamed or deleted. The driver files come
-// packed with the page (/drivers) and are copied into the working
-// directory, where the programs look for them first.
+// reload; it is loaded before main starts. Every file the program writes
+// there is put into the browser's storage as soon as the program gives
+// control back to the browser (at the latest when it waits for the next
+// key), so closing the page loses nothing already written. The driver
+// files come packed with the page (/drivers) and are copied into the
+// working directory, where the programs look for them first; files the
+// page brings along (Module.sim.initialFiles.files: name -> base64 of the
+// bytes, e.g. a prepared settings file) are written there once, when none
+// of that name exists yet, and keys of an existing file found empty are
+// filled in (Module.sim.initialFiles.fill: file name -> key -> value).
+//
+// Where the browser refuses its storage (some browsers for pages opened
+// from disk, private windows), the program runs with its defaults and the
+// page says so once (Module.sim.storageRefused).
 (function() {
   var sim = Module['sim'] = Module['sim'] || {};
   var program = sim.program || 'program';
   var home = '/sim/' + program;
+  var kStore = 'FILE_DATA';  // IDBFS's object store
+  var storageOk = true;
   var syncing = false;
   var syncAgain = false;
+  var dirty = {};            // paths written since the last store
+  var removed = {};          // paths renamed away or deleted since then
+  var storeQueued = false;
+  var fullSyncWanted = false;
   sim.syncCount = 0;
+  sim.storedCount = 0;
+
+  function refuseStorage(error) {
+    if (!storageOk) return;
+    storageOk = false;
+    console.warn('Browser-Speicher nicht verfügbar:', error);
+    if (sim.storageRefused) sim.storageRefused(String(error && error.message || error));
+  }
 
   function syncToStorage() {
+    if (!storageOk) return;
     if (syncing) {
       syncAgain = true;
       return;
@@ -20,7 +45,7 @@
     syncing = true;
     FS.syncfs(false, function(error) {
       syncing = false;
-      if (error) console.warn('Speichern im Browser fehlgeschlagen:', error);
+      if (error) refuseStorage(error);
       sim.syncCount++;
       if (syncAgain) {
         syncAgain = false;
@@ -28,70 +53,197 @@
       }
     });
   }
-  var syncTimer = null;
-  function scheduleSync() {
-    if (syncTimer !== null) return;
-    syncTimer = setTimeout(function() {
-      syncTimer = null;
+
+  // Puts the written files into the database and takes the removed ones
+  // out, in one transaction, without the round trips of a full
+  // reconciliation.
+  function storeDirtyFiles() {
+    storeQueued = false;
+    var paths = Object.keys(dirty);
+    var gone = Object.keys(removed);
+    dirty = {};
+    removed = {};
+    if (fullSyncWanted) {
+      fullSyncWanted = false;
       syncToStorage();
-    }, 0);
+      return;
+    }
+    var db = IDBFS.dbs[home];
+    if (!storageOk || (!paths.length && !gone.length)) return;
+    if (!db) {
+      syncToStorage();
+      return;
+    }
+    try {
+      var transaction = db.transaction([kStore], 'readwrite');
+      var store = transaction.objectStore(kStore);
+      gone.forEach(function(path) { store.delete(path); });
+      paths.forEach(function(path) {
+        IDBFS.loadLocalEntry(path, function(error, entry) {
+          if (!error) store.put(entry, path);
+        });
+      });
+      transaction.oncomplete = function() { sim.storedCount++; };
+      transaction.onerror = function(event) {
+        event.preventDefault();
+        refuseStorage(transaction.error);
+      };
+      if (transaction.commit) transaction.commit();
+    } catch (e) {
+      refuseStorage(e);
+    }
   }
-  sim.syncPending = function() { return syncing || syncTimer !== null; };
+
+  // Runs once the program's current piece of work is done: a microtask
+  // runs before the browser handles anything else, closing the page too.
+  function queueStore() {
+    if (storeQueued) return;
+    storeQueued = true;
+    Promise.resolve().then(storeDirtyFiles);
+  }
+  sim.syncPending = function() { return syncing || storeQueued; };
 
   function underHome(path) { return typeof path === 'string' && path.indexOf(home + '/') === 0; }
 
+  function written(path) {
+    if (!underHome(path)) return;
+    dirty[path] = true;
+    delete removed[path];
+    queueStore();
+  }
+  function gone(path) {
+    if (!underHome(path)) return;
+    removed[path] = true;
+    delete dirty[path];
+    queueStore();
+  }
+
   function watchWrites() {
-    var close = FS.close;
-    FS.close = function(stream) {
-      var written = (stream.flags & 3) !== 0;  // opened for writing
-      var result = close.apply(this, arguments);
-      if (written && underHome(stream.path)) scheduleSync();
+    var write = FS.write;
+    FS.write = function(stream) {
+      var result = write.apply(this, arguments);
+      written(stream.path);
       return result;
     };
+    var close = FS.close;
+    FS.close = function(stream) {
+      var result = close.apply(this, arguments);
+      if ((stream.flags & 3) !== 0) written(stream.path);  // opened for writing (maybe truncated)
+      return result;
+    };
+    // Files are replaced by writing a temporary file and renaming it.
     var rename = FS.rename;
-    FS.rename = function() {
+    FS.rename = function(from, to) {
+      var oldPath = PATH_FS.resolve(from);
+      var newPath = PATH_FS.resolve(to);
       var result = rename.apply(this, arguments);
-      scheduleSync();
+      gone(oldPath);
+      written(newPath);
       return result;
     };
     var unlink = FS.unlink;
-    FS.unlink = function() {
+    FS.unlink = function(path) {
+      var absolute = PATH_FS.resolve(path);
       var result = unlink.apply(this, arguments);
-      scheduleSync();
+      gone(absolute);
       return result;
     };
+    // New and removed directories need the full reconciliation.
+    ['mkdir', 'rmdir'].forEach(function(name) {
+      var original = FS[name];
+      FS[name] = function() {
+        var result = original.apply(this, arguments);
+        fullSyncWanted = true;
+        queueStore();
+        return result;
+      };
+    });
+  }
+
+  // A file of the working directory by its name, whatever its case (the
+  // programs find their files that way); null when there is none.
+  function findInHome(name) {
+    var lower = name.toLowerCase();
+    var found = FS.readdir(home).filter(function(entry) { return entry.toLowerCase() === lower; });
+    return found.length ? home + '/' + found[0] : null;
+  }
+
+  // Fills "key=" lines (any case, CR LF or LF) with the given values; the
+  // file's other bytes stay as they are. Returns whether it changed.
+  function fillEmptyKeys(path, values) {
+    var bytes = FS.readFile(path);
+    var text = '';
+    for (var i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
+    var filled = text;
+    Object.keys(values).forEach(function(key) {
+      var escaped = key.replace(/[.*+?^${}()|[\]\\-]/g, '\\$&');
+      filled = filled.replace(new RegExp('^(' + escaped + ')=(\r?)$', 'gim'), function(all, name, cr) {
+        return name + '=' + values[key] + cr;
+      });
+    });
+    if (filled === text) return false;
+    var out = new Uint8Array(filled.length);
+    for (var j = 0; j < filled.length; ++j) out[j] = filled.charCodeAt(j);
+    FS.writeFile(path, out);
+    return true;
+  }
+
+  function sameBytes(a, b) {
+    if (a.length !== b.length) return false;
+    for (var i = 0; i < a.length; ++i) {
+      if (a[i] !== b[i]) return false;
+    }
+    return true;
   }
 
   Module['preRun'] = [].concat(Module['preRun'] || [], function() {
     FS.mkdirTree(home);
     FS.mount(IDBFS, {}, home);
     addRunDependency('sim-storage');
-    FS.syncfs(true, function(error) {
-      if (error) console.warn('Laden aus dem Browser-Speicher fehlgeschlagen:', error);
+    try {
+      FS.syncfs(true, function(error) {
+        if (error) refuseStorage(error);
+        removeRunDependency('sim-storage');
+      });
+    } catch (e) {
+      refuseStorage(e);
       removeRunDependency('sim-storage');
-    });
+    }
   });
 
   var initialized = Module['onRuntimeInitialized'];
   Module['onRuntimeInitialized'] = function() {
     var drivers = FS.analyzePath('/drivers').exists ? FS.readdir('/drivers') : [];
-    var copied = false;
+    var changed = false;
     drivers.forEach(function(name) {
       if (name === '.' || name === '..') return;
       var packed = FS.readFile('/drivers/' + name);
       var target = home + '/' + name;
-      if (FS.analyzePath(target).exists) {
-        var stored = FS.readFile(target);
-        if (stored.length === packed.length && stored.every(function(b, i) { return b === packed[i]; })) {
-          return;
-        }
-      }
+      if (FS.analyzePath(target).exists && sameBytes(FS.readFile(target), packed)) return;
       FS.writeFile(target, packed);
-      copied = true;
+      changed = true;
+    });
+    var initial = sim.initialFiles || {};
+    var files = initial.files || {};
+    var fill = initial.fill || {};
+    Object.keys(files).forEach(function(name) {
+      var existing = findInHome(name);
+      if (!existing) {
+        var raw = atob(files[name]);
+        var bytes = new Uint8Array(raw.length);
+        for (var i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+        FS.writeFile(home + '/' + name, bytes);
+        changed = true;
+      } else if (fill[name] && fillEmptyKeys(existing, fill[name])) {
+        changed = true;
+      }
     });
     FS.chdir(home);
     watchWrites();
-    if (copied) scheduleSync();
+    if (changed) {
+      fullSyncWanted = true;
+      queueStore();
+    }
     if (initialized) initialized();
   };
 })();

@@ -2,10 +2,15 @@
 // by playwright-core. Each screen test types a key script into a program's
 // page and compares the canvas pixels with the snapshot the headless
 // machine writes for the same script. Further tests: settings surviving a
-// reload, the page editor round trip, and the measurements (download size,
-// time to the first screen, CPU while waiting for a key).
+// reload and a closed page, the page editor round trip, the pages opened
+// from disk, the site offline, the reasons a page gives when it cannot
+// start, and touch.
 //
-// Usage: node tests/run.mjs SITE_DIR NATIVE_BUILD_DIR
+// With --benchmark, it measures instead (no pass or fail): bytes served and
+// as a single file, time to the first screen (also with the CPU slowed
+// down four times), CPU while a program waits for a key.
+//
+// Usage: node tests/run.mjs SITE_DIR NATIVE_BUILD_DIR [--benchmark]
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -17,7 +22,9 @@ import {chromium} from 'playwright-core';
 
 import {scalingTests} from './scaling.mjs';
 
-const [siteDir, nativeBuild] = process.argv.slice(2).map((arg) => path.resolve(arg));
+const benchmark = process.argv.includes('--benchmark');
+const [siteDir, nativeBuild] = process.argv.slice(2).filter((arg) => !arg.startsWith('--'))
+    .map((arg) => path.resolve(arg));
 if (!siteDir || !nativeBuild) {
   console.error('usage: node tests/run.mjs SITE_DIR NATIVE_BUILD_DIR');
   process.exit(2);
@@ -29,12 +36,16 @@ const kStepTimeoutMs = 20000;
 // --- the headless machine ------------------------------------------------------
 
 // Runs a program headless in a fresh directory holding the driver files
-// (as the page's working directory does) and returns that directory.
+// and the files the page brings along (as the page's working directory
+// does) and returns that directory.
 function runHeadless(program, script, dir = null) {
   if (!dir) {
     dir = fs.mkdtempSync(path.join(os.tmpdir(), `sim-${program}-`));
-    for (const name of fs.readdirSync(path.join(nativeBuild, 'bgi'))) {
-      fs.copyFileSync(path.join(nativeBuild, 'bgi', name), path.join(dir, name));
+    for (const from of [path.join(nativeBuild, 'bgi'), path.join(nativeBuild, 'web-initial', program)]) {
+      if (!fs.existsSync(from)) continue;
+      for (const name of fs.readdirSync(from)) {
+        fs.copyFileSync(path.join(from, name), path.join(dir, name));
+      }
     }
   }
   const result = spawnSync(path.join(nativeBuild, program, program), [], {
@@ -114,12 +125,14 @@ function decodePng(file) {
 const kTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.data': 'application/octet-stream',
+  '.webmanifest': 'application/manifest+json', '.png': 'image/png',
 };
-function serve(root) {
+// Serves the site; names in `hidden` answer 404 (a file missing).
+function serve(root, hidden = []) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '');
     const file = path.join(root, name || 'index.html');
-    if (!file.startsWith(path.resolve(root)) || !fs.existsSync(file)) {
+    if (!file.startsWith(path.resolve(root)) || !fs.existsSync(file) || hidden.includes(name)) {
       response.writeHead(404);
       response.end();
       return;
@@ -235,6 +248,7 @@ const screenCases = [
   {program: 'chargefield', script: 'Down "120" Enter'},
   {program: 'chargefield', script: 'F10'},
   {program: 'waves', script: 'Enter F1 Right Right', buttons: true},  // the tablet's buttons
+  {program: 'waves', script: 'F1 Right Right Esc F4', touch: true},
 ];
 
 let passed = 0, failed = 0;
@@ -248,7 +262,7 @@ function report(name, error) {
   }
 }
 
-async function freshContext() {
+async function freshContext(options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sim-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
@@ -256,50 +270,78 @@ async function freshContext() {
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     viewport: {width: 1600, height: 1000},
+    ...options,
   });
   return {context, profile};
 }
 
-async function withPage(base, url, fn) {
-  const {context, profile} = await freshContext();
+// A page of the context, prepared as the headless machine runs: its clock
+// starts at 12:00:00 (waves shows the time).
+async function openPage(context, url, errors) {
+  const page = await context.newPage();
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.clock.setFixedTime(new Date(2026, 0, 5, 12, 0, 0));
+  await page.goto(url);
+  return page;
+}
+
+async function withContext(fn, options = {}) {
+  const {context, profile} = await freshContext(options);
   try {
-    const page = context.pages()[0] || await context.newPage();
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(String(error)));
-    // The headless machine's clock starts at 12:00:00 (waves shows the time).
-    await page.clock.setFixedTime(new Date(2026, 0, 5, 12, 0, 0));
-    await page.goto(base + url);
-    await page.focus('#screen');
-    await fn(page, errors);
+    await fn(context);
   } finally {
     await context.close();
     fs.rmSync(profile, {recursive: true, force: true});
   }
 }
 
-async function screenTest(base, {program, script, buttons = false}) {
-  const name = `${program} [${script}]${buttons ? ' by buttons' : ''} matches the headless snapshot`;
+async function withPage(base, url, fn, options = {}) {
+  await withContext(async (context) => {
+    const errors = [];
+    const page = await openPage(context, base + url, errors);
+    for (const other of context.pages()) {
+      if (other !== page) await other.close();
+    }
+    await page.focus('#screen');
+    await fn(page, errors);
+  }, options);
+}
+
+async function screenTest(base, {program, script, buttons = false, touch = false, label = ''}) {
+  const by = touch ? ' by touch' : buttons ? ' by buttons' : '';
+  const name = `${program}${label} [${script}]${by} matches the headless snapshot`;
   try {
     const dir = runHeadless(program, script);
     await withPage(base, `/${program}.html?still&mute&seed=${kSeed}`, async (page, errors) => {
-      if (buttons) {
+      if (touch) {
+        await tapEach(page, script);
+      } else if (buttons) {
         await clickEach(page, script);
       } else {
         await pressEach(page, presses(script));
       }
       const problem = compareWithSnapshot(await canvasPixels(page), path.join(dir, 'final.png'));
       report(name, problem || (errors.length ? errors.join('; ') : null));
-    });
+    }, touch ? {hasTouch: true, isMobile: true, viewport: {width: 800, height: 600}} : {});
     fs.rmSync(dir, {recursive: true, force: true});
   } catch (error) {
     report(name, error.message);
   }
 }
 
+// The on-screen keys by touch (a tablet).
+async function tapEach(page, script) {
+  let count = await untilWaiting(page, 0);
+  for (const name of script.split(/\s+/)) {
+    await page.tap(`#keys button[data-key="${name}"]`);
+    count = await untilWaiting(page, count);
+  }
+}
+
 // The settings file written in one visit is read again after a reload.
-async function reloadTest(base) {
-  const name = 'chargefield keeps its settings across a reload';
-  const first = 'Down "120" Esc';  // a new Y position, then leave (the record is written)
+async function reloadTest(base, label = '') {
+  const name = `chargefield keeps its settings across a reload${label}`;
+  const first = 'Down "120" Enter Esc';  // a new Y position, then leave (the record is written)
   try {
     const dir = runHeadless('chargefield', first);
     runHeadless('chargefield', '', dir);
@@ -388,15 +430,312 @@ async function wavesEditorTest(base) {
   }
 }
 
-// Download size, time to the first screen, CPU while waiting for a key.
-async function measure(base) {
-  for (const program of ['oscillo', 'franckhertz', 'waves', 'chargefield']) {
-    const bytes = ['js', 'wasm', 'data']
-        .map((ext) => fs.statSync(path.join(siteDir, `${program}.${ext}`)).size)
-        .reduce((a, b) => a + b, 0);
-    await withPage(base, `/${program}.html?mute&seed=${kSeed}`, async (page) => {
+// The page's reason when it gives up: shown, in German, with "Neu starten".
+async function failureShown(page) {
+  await page.waitForSelector('#failed:not([hidden])', {timeout: kStepTimeoutMs});
+  const text = await page.textContent('#failed');
+  const restart = await page.isVisible('#failed-restart');
+  const loading = await page.textContent('#status');
+  return {text, restart, loading};
+}
+
+// A page that cannot start says why: a file missing, no WebAssembly.
+async function failureTests() {
+  const cases = [
+    {name: 'a page whose wasm is missing says so', hidden: ['oscillo.wasm'],
+     expect: /Das Programm kann nicht starten[\s\S]*Die Datei „oscillo\.wasm“ fehlt/},
+    {name: 'a page whose script is missing says so', hidden: ['franckhertz.js'], program: 'franckhertz',
+     expect: /Die Datei „franckhertz\.js“ fehlt/},
+    {name: 'a page whose data file is missing says so', hidden: ['waves.data'], program: 'waves',
+     expect: /Die Datei „waves\.data“ fehlt/},
+    {name: 'a browser without WebAssembly is told so', hidden: [],
+     init: () => { delete window.WebAssembly; }, expect: /kein WebAssembly/},
+  ];
+  for (const {name, hidden, program = 'oscillo', init, expect} of cases) {
+    const server = await serve(siteDir, hidden);
+    try {
+      await withContext(async (context) => {
+        if (init) await context.addInitScript(init);
+        const errors = [];
+        const page = await openPage(context, `http://127.0.0.1:${server.address().port}/` +
+                                    `${program}.html?mute&no-offline`, errors);
+        const {text, restart, loading} = await failureShown(page);
+        report(name, !expect.test(text) ? `the page says: ${text.trim()}`
+                     : !restart ? 'no "Neu starten" button'
+                     : /Wird geladen/.test(loading) ? 'the page still says "Wird geladen"' : null);
+      });
+    } catch (error) {
+      report(name, error.message);
+    } finally {
+      server.close();
+    }
+  }
+}
+
+// A browser that refuses the page its storage: the program starts with its
+// defaults, and the page says so once.
+async function storageRefusedTest() {
+  const name = 'refused storage: the program runs with its defaults and the page says so once';
+  try {
+    const dir = runHeadless('chargefield', '');
+    await withContext(async (context) => {
+      await context.addInitScript(() => {
+        IDBFactory.prototype.open = function() { throw new DOMException('refused', 'SecurityError'); };
+      });
+      const errors = [];
+      const page = await openPage(context, `file://${siteDir}/offline/chargefield.html?still&mute&seed=${kSeed}`,
+                                  errors);
+      await page.focus('#screen');
       await untilWaiting(page, 0);
-      const firstFrameMs = await page.evaluate(() => window.sim.firstFrameMs);
+      const problem = compareWithSnapshot(await canvasPixels(page), path.join(dir, 'final.png'));
+      // Esc ends the program, which writes its record: the failed write
+      // is no failure of the page.
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => window.sim.ended !== null, null, {timeout: kStepTimeoutMs});
+      const notes = await page.locator('#storage-note:not([hidden])').count();
+      const note = notes ? await page.textContent('#storage-note') : '';
+      const failedShown = await page.isVisible('#failed');
+      report(name, problem || (!/Standardwerten/.test(note) ? `note: "${note}"`
+                   : failedShown ? 'the page reports a failure'
+                   : errors.length ? errors.join('; ') : null));
+    });
+    fs.rmSync(dir, {recursive: true, force: true});
+  } catch (error) {
+    report(name, error.message);
+  }
+}
+
+// Each self-contained page opened from disk shows the headless first screen.
+async function singleFileTests() {
+  for (const program of ['oscillo', 'franckhertz', 'waves', 'chargefield']) {
+    const file = path.join(siteDir, 'offline', `${program}.html`);
+    await screenTest(`file://${path.dirname(file)}`, {program, script: '', label: ' opened from disk'});
+  }
+}
+
+// The served site is installable and, visited once, starts again with the
+// network gone.
+async function offlineTest() {
+  const name = 'the site is installable and starts again offline';
+  const server = await serve(siteDir);
+  const base = `http://127.0.0.1:${server.address().port}`;
+  try {
+    const dir = runHeadless('oscillo', '');
+    await withContext(async (context) => {
+      const errors = [];
+      const start = await openPage(context, `${base}/index.html`, errors);
+      const session = await context.newCDPSession(start);
+      const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+      await start.evaluate(() => navigator.serviceWorker.ready);
+      // Every file of the list is in the cache once the worker is active.
+      await start.waitForFunction(async () => {
+        const names = await caches.keys();
+        if (!names.length) return false;
+        const cache = await caches.open(names[0]);
+        return (await cache.match('oscillo.wasm')) !== undefined;
+      }, null, {timeout: kStepTimeoutMs});
+      server.closeAllConnections();
+      server.close();
+      await context.setOffline(true);
+      const page = await openPage(context, `${base}/oscillo.html?still&mute&seed=${kSeed}`, errors);
+      await untilWaiting(page, 0);
+      const problem = compareWithSnapshot(await canvasPixels(page), path.join(dir, 'final.png'));
+      const startAgain = await openPage(context, `${base}/`, errors);
+      const title = await startAgain.title();
+      report(name, installabilityErrors.length ? `not installable: ${JSON.stringify(installabilityErrors)}`
+                   : problem || (title !== 'Physik-Simulationen' ? `start page offline: "${title}"` : null));
+    });
+    fs.rmSync(dir, {recursive: true, force: true});
+  } catch (error) {
+    report(name, error.message);
+  } finally {
+    server.close();
+  }
+}
+
+// waves opened from its page starts at its menu: no driver-directory
+// question, and its settings file names the directory that holds the driver.
+async function wavesMenuTest(base) {
+  const name = 'waves from its page starts at its menu, without the driver question';
+  try {
+    const dir = runHeadless('waves', '');
+    const shown = fs.readFileSync(path.join(dir, 'final.txt'), 'utf8');
+    await withPage(base, `/waves.html?still&mute&seed=${kSeed}`, async (page, errors) => {
+      await untilWaiting(page, 0);
+      const problem = compareWithSnapshot(await canvasPixels(page), path.join(dir, 'final.png'));
+      const ini = await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('Wogen.ini')));
+      // An earlier visit answered the question with Enter: the empty
+      // directory is filled in, the rest of the file stays.
+      const stored = 'Longitudinal_Periode=8\r\nTransversal_Periode=10\r\nBGI-Pfad=\r\nEditor=\r\n' +
+                     'Abstand_Longitudinal=15\r\n';
+      await page.evaluate((text) => Module.FS.writeFile('Wogen.ini', text), stored);
+      await page.waitForFunction(() => !window.sim.syncPending(), null, {timeout: kStepTimeoutMs});
+      await page.reload();
+      await untilWaiting(page, 0);
+      const again = compareWithSnapshot(await canvasPixels(page), path.join(dir, 'final.png'));
+      const filled = await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('Wogen.ini')));
+      report(name, /GX-BGI/.test(shown) || !/Bitte drücken Sie/.test(shown) ? 'the headless run is not at the menu'
+                   : !/^BGI-Pfad=\.\\\r$/m.test(ini) ? `Wogen.ini: ${JSON.stringify(ini)}`
+                   : problem || (again ? `with an empty BGI-Pfad stored: ${again}` : null) ||
+                     (filled !== stored.replace('BGI-Pfad=', 'BGI-Pfad=.\\') ? `filled in: ${JSON.stringify(filled)}`
+                     : errors.length ? errors.join('; ') : null));
+    });
+    fs.rmSync(dir, {recursive: true, force: true});
+  } catch (error) {
+    report(name, error.message);
+  }
+}
+
+// A settings file the program writes is in the browser's storage at once:
+// the page closed right after the editor's Save keeps it.
+async function storedAtOnceTest(base) {
+  const name = 'a written settings file is stored at once (page closed right after saving)';
+  const line = '; sofort gespeichert';
+  try {
+    await withContext(async (context) => {
+      const errors = [];
+      const url = `${base}/franckhertz.html?still&mute&seed=${kSeed}`;
+      let page = await openPage(context, url, errors);
+      await untilWaiting(page, 0);
+      await page.focus('#screen');
+      await page.keyboard.press('e');
+      await page.waitForSelector('#editor:not([hidden])', {timeout: kStepTimeoutMs});
+      await page.fill('#editor-text', (await page.inputValue('#editor-text')).replace(/\n*$/, '\n') + line + '\n');
+      await page.click('#editor-save');
+      await page.close();
+      page = await openPage(context, url, errors);
+      await untilWaiting(page, 0);
+      const text = await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('ELK.ini')));
+      report(name, !text.includes(line) ? 'the saved line is gone after closing the page'
+                   : errors.length ? errors.join('; ') : null);
+    });
+  } catch (error) {
+    report(name, error.message);
+  }
+}
+
+// chargefield keeps the parameters of a picture when the page is closed
+// while the picture is drawn (the program stores its record before it
+// draws). Expected: the form of a run that ended cleanly with them.
+async function closedMidPictureTest(base) {
+  const name = 'chargefield keeps its parameters when the page is closed in the middle of a picture';
+  try {
+    const dir = runHeadless('chargefield', 'Down "120" Enter Esc');
+    runHeadless('chargefield', '', dir);
+    await withContext(async (context) => {
+      const errors = [];
+      const url = `${base}/chargefield.html?still&mute&seed=${kSeed}`;
+      let page = await openPage(context, url, errors);
+      await page.focus('#screen');
+      let count = await untilWaiting(page, 0);
+      for (const key of presses('Down "120" Enter')) {
+        await press(page, key);
+        count = await untilWaiting(page, count);
+      }
+      // A slow computer: the picture takes seconds, so the page can be
+      // closed while it is drawn. The page tells when its first frame in
+      // the 256-colour mode is shown.
+      let begun;
+      const pictureBegun = new Promise((resolve) => { begun = resolve; });
+      await page.exposeFunction('simPictureBegun', () => begun());
+      await page.evaluate(() => {
+        const show = window.sim.show;
+        window.sim.show = function(rgba, width) {
+          show.apply(this, arguments);
+          if (width === 320 && !window.sim.told) {
+            window.sim.told = true;
+            window.simPictureBegun();
+          }
+        };
+      });
+      const session = await context.newCDPSession(page);
+      await session.send('Emulation.setCPUThrottlingRate', {rate: 100});
+      await page.keyboard.press('F10');
+      await Promise.race([pictureBegun, new Promise((resolve, reject) => setTimeout(
+          () => reject(new Error('no frame of the picture within the step timeout')), kStepTimeoutMs))]);
+      const drawing = await page.evaluate(() => !window.sim.waiting);
+      await page.close();
+      page = await openPage(context, url, errors);
+      await untilWaiting(page, 0);
+      const problem = compareWithSnapshot(await canvasPixels(page), path.join(dir, 'final.png'));
+      report(name, !drawing ? 'the picture was already finished when the page was closed'
+                   : problem ? `${problem} (the form does not show the picture's parameters; ` +
+                               'chargefield must store its record before it draws)'
+                   : errors.length ? errors.join('; ') : null);
+    });
+    fs.rmSync(dir, {recursive: true, force: true});
+  } catch (error) {
+    report(name, error.message);
+  }
+}
+
+// Tablets: a finger on the picture neither scrolls nor zooms the page.
+async function touchPictureTest(base) {
+  const name = 'a finger on the picture neither scrolls nor zooms the page';
+  try {
+    await withPage(base, `/waves.html?still&mute&seed=${kSeed}`, async (page, errors) => {
+      await untilWaiting(page, 0);
+      const box = await page.locator('#screen').boundingBox();
+      const x = box.x + box.width / 2, y = box.y + Math.min(box.height, 300) / 2;
+      const session = await page.context().newCDPSession(page);
+      const touch = (type, points) => session.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+      // A swipe up, then a pinch.
+      await touch('touchStart', [{x, y}]);
+      for (let step = 1; step <= 5; ++step) await touch('touchMove', [{x, y: y - step * 40}]);
+      await touch('touchEnd', []);
+      await touch('touchStart', [{x: x - 20, y, id: 1}, {x: x + 20, y, id: 2}]);
+      for (let step = 1; step <= 5; ++step) {
+        await touch('touchMove', [{x: x - 20 - step * 30, y, id: 1}, {x: x + 20 + step * 30, y, id: 2}]);
+      }
+      await touch('touchEnd', []);
+      await page.waitForTimeout(300);
+      const view = await page.evaluate(() => ({scroll: window.scrollY, scale: window.visualViewport.scale,
+                                               action: getComputedStyle(document.getElementById('screen')).touchAction}));
+      report(name, view.action !== 'none' ? `touch-action of the picture: ${view.action}`
+                   : view.scroll !== 0 ? `the page scrolled by ${view.scroll} px`
+                   : view.scale !== 1 ? `the page zoomed to ${view.scale}`
+                   : errors.length ? errors.join('; ') : null);
+    }, {hasTouch: true, isMobile: true, viewport: {width: 600, height: 400}});
+  } catch (error) {
+    report(name, error.message);
+  }
+}
+
+// Bytes served and as a single file, time to the first screen (also with
+// the CPU slowed down four times), CPU while waiting for a key.
+async function measure(base) {
+  const kThrottleRate = 4;
+  for (const program of ['oscillo', 'franckhertz', 'waves', 'chargefield']) {
+    const served = [`${program}.html`, `${program}.js`, `${program}.wasm`, `${program}.data`, 'sim.js', 'style.css']
+        .map((name) => fs.statSync(path.join(siteDir, name)).size).reduce((a, b) => a + b, 0);
+    const single = fs.statSync(path.join(siteDir, 'offline', `${program}.html`)).size;
+    // Milliseconds from opening the page to its first screen: the first
+    // visit (a new profile: the program creates its settings files) and
+    // the next one.
+    const firstScreen = async (url, rate) => {
+      const ms = [];
+      await withContext(async (context) => {
+        const page = await context.newPage();
+        const session = await context.newCDPSession(page);
+        await session.send('Emulation.setCPUThrottlingRate', {rate});
+        for (let visit = 0; visit < 2; ++visit) {
+          await page.goto(url);
+          await untilWaiting(page, 0);
+          await page.waitForFunction(() => !window.sim.syncPending());
+          ms.push(await page.evaluate(() => window.sim.firstFrameMs));
+        }
+      });
+      return ms.map((m) => m.toFixed(0)).join('/');
+    };
+    const url = `${base}/${program}.html?mute&no-offline&seed=${kSeed}`;
+    const fileUrl = `file://${siteDir}/offline/${program}.html?mute&seed=${kSeed}`;
+    const fast = await firstScreen(url, 1);
+    const slow = await firstScreen(url, kThrottleRate);
+    const fromDisk = await firstScreen(fileUrl, 1);
+    const fromDiskSlow = await firstScreen(fileUrl, kThrottleRate);
+    let cpu = 0;
+    await withPage(base, `/${program}.html?mute&no-offline&seed=${kSeed}`, async (page) => {
+      await untilWaiting(page, 0);
       const session = await page.context().newCDPSession(page);
       await session.send('Performance.enable');
       const metric = async () => {
@@ -407,23 +746,45 @@ async function measure(base) {
       const before = await metric();
       await new Promise((resolve) => setTimeout(resolve, 3000));
       const after = await metric();
-      const cpu = (100 * (after.task - before.task)) / (after.time - before.time);
-      console.log(`measure ${program}: download ${(bytes / 1024).toFixed(0)} KiB, ` +
-                  `first screen ${firstFrameMs.toFixed(0)} ms, ` +
-                  `CPU while waiting ${cpu.toFixed(2)} % of a core (page main thread)`);
+      cpu = (100 * (after.task - before.task)) / (after.time - before.time);
     });
+    const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
+    console.log(`${program}: served ${kib(served)}, single file ${kib(single)}; first screen ` +
+                `(first/next visit) ${fast} ms (CPU/${kThrottleRate}: ${slow} ms), from disk ` +
+                `${fromDisk} ms (CPU/${kThrottleRate}: ${fromDiskSlow} ms); ` +
+                `CPU while waiting ${cpu.toFixed(2)} % of a core`);
   }
+  const bundle = fs.statSync(path.join(siteDir, 'physik-simulationen-offline.zip')).size;
+  console.log(`offline bundle: ${(bundle / 1024).toFixed(0)} KiB`);
 }
 
 const server = await serve(siteDir);
 const base = `http://127.0.0.1:${server.address().port}`;
 try {
-  for (const testCase of screenCases) await screenTest(base, testCase);
-  await reloadTest(base);
-  await editorTest(base);
-  await wavesEditorTest(base);
-  await scalingTests(base, {withPage, untilWaiting, press, report, runHeadless});
-  if (!process.env.SIM_WEB_NO_MEASURE) await measure(base);
+  if (benchmark) {
+    await measure(base);
+    process.exit(0);
+  }
+  // SIM_WEB_TESTS=offline,failure runs only these groups.
+  const groups = {
+    screen: async () => { for (const testCase of screenCases) await screenTest(base, testCase); },
+    reload: () => reloadTest(base),
+    editor: async () => { await editorTest(base); await wavesEditorTest(base); },
+    menu: () => wavesMenuTest(base),
+    storage: async () => { await storedAtOnceTest(base); await closedMidPictureTest(base); },
+    touch: () => touchPictureTest(base),
+    disk: async () => {
+      await singleFileTests();
+      await reloadTest(`file://${siteDir}/offline`, ' (opened from disk)');
+    },
+    offline: () => offlineTest(),
+    failure: async () => { await failureTests(); await storageRefusedTest(); },
+    scaling: () => scalingTests(base, {withPage, untilWaiting, press, report, runHeadless}),
+  };
+  const only = (process.env.SIM_WEB_TESTS || '').split(',').filter(Boolean);
+  for (const [group, run] of Object.entries(groups)) {
+    if (!only.length || only.includes(group)) await run();
+  }
 } finally {
   server.close();
 }
