@@ -109,22 +109,22 @@ DacPalette makePalette(std::uint8_t mode, bool reversed, const DacPalette& saved
   const int p = reversed ? kNegativeBase : kPositiveBase;
   const int n = reversed ? kPositiveBase : kNegativeBase;
   switch (mode) {
-    case 1:
+    case kColourModeBands:
       fillBands(palette, p, n);
       break;
-    case 2:
+    case kColourModeRedBlue:
       fillRedBlueRamps(palette, p, n);
       break;
-    case 3:
+    case kColourModeWarmGreen:
       fillWarmGreenRamps(palette, p, n);
       break;
-    case 4:
+    case kColourModeRising:
       fillRisingRamps(palette, p, n);
       break;
-    case 5:
+    case kColourModeBiosPairs:
       fillBiosPairs(palette, p, n, saved);
       break;
-    case 6:
+    case kColourModeAnimation:
       fillStripes(palette, p, n);
       break;
     default:
@@ -133,11 +133,11 @@ DacPalette makePalette(std::uint8_t mode, bool reversed, const DacPalette& saved
   return palette;
 }
 
-void buildPalette(bool reversed) {
-  if (fieldParameters.colourMode == kColourModeBios && !reversed) {
-    vgaWritePalette(savedPalette);
+void buildPalette(std::uint8_t mode, bool reversed, const DacPalette& saved) {
+  if (mode == kColourModeBios && !reversed) {
+    vgaWritePalette(saved);
   } else {
-    vgaWritePalette(makePalette(fieldParameters.colourMode, reversed, savedPalette));
+    vgaWritePalette(makePalette(mode, reversed, saved));
   }
 }
 

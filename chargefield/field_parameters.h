@@ -1,6 +1,7 @@
 // The parameters of the charge field: the two spheres, the probe charge and
-// how the picture is shown. One instance for the whole program, edited by
-// the form, changed by the picture's keys and kept in the record file.
+// how the picture is shown. The program keeps one instance for its whole
+// run, edited by the form, changed by the picture's keys and kept in the
+// record file.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,5 @@ struct FieldParameters {
   std::uint8_t colourMode = 1;  // 0..6
   bool highResolution = true;   // every pixel, or 2 x 2 blocks
 };
-
-inline FieldParameters fieldParameters;
 
 }  // namespace chargefield

@@ -6,7 +6,9 @@
 
 #include "chargefield/colour_modes.h"
 #include "chargefield/vga_screen.h"
+#include "machine/colours.h"
 #include "machine/crt.h"
+#include "machine/key_codes.h"
 #include "toolbox/window.h"
 
 namespace chargefield {
@@ -20,7 +22,7 @@ constexpr int kFieldLastRow = 199;
 constexpr int kLowResolutionLastColumn = 150;
 constexpr int kLowResolutionLastRow = 100;
 constexpr int kScanWindowSize = 23;
-constexpr int kGridSpacing = 10;
+constexpr int kGridSpacingPx = 10;
 constexpr int kGridColumns = 29;  // dots at x = 10..290
 constexpr int kGridRows = 19;     // dots at y = 10..190
 constexpr int kBandFirstColumn = 299;
@@ -30,7 +32,7 @@ constexpr int kScaleZeroRow = 100;
 constexpr int kScaleRange = 100;
 constexpr int kZeroMarkFirstColumn = 306;
 constexpr int kZeroMarkLastColumn = 310;
-constexpr int kMarkArm = 2;
+constexpr int kMarkArmPx = 2;
 constexpr int kScalePlusX = 303;
 constexpr int kScalePlusY = 15;
 constexpr int kScaleMinusY = 185;
@@ -181,26 +183,37 @@ void drawVertical(std::int32_t x, std::int32_t y1, std::int32_t y2, std::uint8_t
 void drawSphereMark(std::int32_t cx, std::int32_t cy, std::int16_t charge) {
   const auto x = static_cast<std::int16_t>(cx);
   const auto y = static_cast<std::int16_t>(cy);
-  drawHorizontal(x - kMarkArm, x + kMarkArm, y, kColourWhite);
-  if (charge >= 0) drawVertical(x, y - kMarkArm, y + kMarkArm, kColourWhite);
+  drawHorizontal(x - kMarkArmPx, x + kMarkArmPx, y, kColourWhite);
+  if (charge >= 0) drawVertical(x, y - kMarkArmPx, y + kMarkArmPx, kColourWhite);
 }
 
-void drawPictureAndSignal(double scanMax) {
-  drawField(scanMax);
-  drawOverlays();
+// What the shown picture works on: the parameters it shows and changes,
+// and the BIOS palette read right after the switch to mode 13h.
+struct ShownPicture {
+  FieldParameters& parameters;
+  DacPalette savedPalette{};
+
+  void buildPalette(bool reversed) const {
+    chargefield::buildPalette(parameters.colourMode, reversed, savedPalette);
+  }
+};
+
+void drawPictureAndSignal(double scanMax, const FieldParameters& parameters) {
+  drawField(scanMax, parameters);
+  drawOverlays(parameters);
   toolbox::errorBeep();
   toolbox::flushKeyboard();
 }
 
 // "p": mode 6 with its stripes wandering until Esc; other keys are dropped.
-void animatePalette() {
-  fieldParameters.colourMode = kColourModeAnimation;
-  buildPalette(false);
+void animatePalette(ShownPicture& picture) {
+  picture.parameters.colourMode = kColourModeAnimation;
+  picture.buildPalette(false);
   bool stop = false;
   while (!stop) {
     rotatePalette();
     crt::delay(kAnimationStep_ms);
-    stop = crt::keypressed() && crt::readkey() == toolbox::kKeyEsc;
+    stop = crt::keypressed() && crt::readkey() == machine::kKeyEsc;
   }
 }
 
@@ -305,8 +318,8 @@ void drawOverlays(const FieldParameters& p) {
   // Grid dots: grey on black ground, black on coloured ground.
   for (int i = 1; i <= kGridColumns; ++i) {
     for (int j = 1; j <= kGridRows; ++j) {
-      const auto x = static_cast<std::int16_t>(kGridSpacing * i);
-      const auto y = static_cast<std::int16_t>(kGridSpacing * j);
+      const auto x = static_cast<std::int16_t>(kGridSpacingPx * i);
+      const auto y = static_cast<std::int16_t>(kGridSpacingPx * j);
       vgaPutPixel(x, y, vgaGetPixel(x, y) == kColourBlack ? kColourGrid : kColourBlack);
     }
   }
@@ -319,66 +332,77 @@ void drawOverlays(const FieldParameters& p) {
   drawHorizontal(kZeroMarkFirstColumn, kZeroMarkLastColumn, kScaleZeroRow, kColourWhite);
   drawSphereMark(p.sphere1X, p.sphere1Y, p.charge1);
   drawSphereMark(p.sphere2X, p.sphere2Y, p.charge2);
-  drawHorizontal(kScalePlusX - kMarkArm, kScalePlusX + kMarkArm, kScalePlusY, kColourWhite);
-  drawVertical(kScalePlusX, kScalePlusY - kMarkArm, kScalePlusY + kMarkArm, kColourWhite);
-  drawHorizontal(kScalePlusX - kMarkArm, kScalePlusX + kMarkArm, kScaleMinusY, kColourWhite);
+  drawHorizontal(kScalePlusX - kMarkArmPx, kScalePlusX + kMarkArmPx, kScalePlusY, kColourWhite);
+  drawVertical(kScalePlusX, kScalePlusY - kMarkArmPx, kScalePlusY + kMarkArmPx, kColourWhite);
+  drawHorizontal(kScalePlusX - kMarkArmPx, kScalePlusX + kMarkArmPx, kScaleMinusY, kColourWhite);
 }
 
-void showFieldPicture() {
+namespace {
+
+// Acts on one key of the picture other than Enter and Esc.
+void handlePictureKey(char key, double scanMax, ShownPicture& picture) {
+  FieldParameters& fieldParameters = picture.parameters;
+  switch (key) {
+    case machine::kKeySpace:
+    case machine::kKeyTab:
+      toolbox::clickBeep();
+      fieldParameters.colourMode = nextColourMode(fieldParameters.colourMode);
+      picture.buildPalette(false);
+      break;
+    case '0':
+    case '6':
+      fieldParameters.colourMode = kColourModeBios;
+      picture.buildPalette(false);
+      break;
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+      fieldParameters.colourMode = static_cast<std::uint8_t>(key - '0');
+      picture.buildPalette(false);
+      break;
+    case 'h':
+    case 'l':
+      if (fieldParameters.highResolution == (key == 'h')) {
+        toolbox::clickBeep();
+      } else {
+        fieldParameters.highResolution = key == 'h';
+        drawPictureAndSignal(scanMax, fieldParameters);
+      }
+      break;
+    case 'p':
+      animatePalette(picture);
+      break;
+    case '+':
+      picture.buildPalette(false);
+      break;
+    case '-':
+      picture.buildPalette(true);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void showFieldPicture(FieldParameters& parameters) {
   toolbox::pushAll();
   crt::write(kScanningText);
-  const double scanMax = scanMaximum();
+  const double scanMax = scanMaximum(parameters);
   crt::write(kScanDoneText);
 
   vgaSetMode13h();
-  vgaReadPalette(savedPalette);
-  if (fieldParameters.colourMode > kColourModeBios) buildPalette(false);
-  drawPictureAndSignal(scanMax);
+  ShownPicture picture{parameters};
+  vgaReadPalette(picture.savedPalette);
+  if (parameters.colourMode > kColourModeBios) picture.buildPalette(false);
+  drawPictureAndSignal(scanMax, parameters);
 
   for (;;) {
     const char key = crt::readkey();
-    if (key == toolbox::kKeyEnter || key == toolbox::kKeyEsc) break;
-    switch (key) {
-      case toolbox::kKeySpace:
-      case toolbox::kKeyTab:
-        toolbox::clickBeep();
-        fieldParameters.colourMode = nextColourMode(fieldParameters.colourMode);
-        buildPalette(false);
-        break;
-      case '0':
-      case '6':
-        fieldParameters.colourMode = kColourModeBios;
-        buildPalette(false);
-        break;
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-        fieldParameters.colourMode = static_cast<std::uint8_t>(key - '0');
-        buildPalette(false);
-        break;
-      case 'h':
-      case 'l':
-        if (fieldParameters.highResolution == (key == 'h')) {
-          toolbox::clickBeep();
-        } else {
-          fieldParameters.highResolution = key == 'h';
-          drawPictureAndSignal(scanMax);
-        }
-        break;
-      case 'p':
-        animatePalette();
-        break;
-      case '+':
-        buildPalette(false);
-        break;
-      case '-':
-        buildPalette(true);
-        break;
-      default:
-        break;
-    }
+    if (key == machine::kKeyEnter || key == machine::kKeyEsc) break;
+    handlePictureKey(key, scanMax, picture);
   }
   toolbox::flushKeyboard();
   crt::textmode(crt::kTextModeColour80);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chargefield/field_parameters.h"
+#include "machine/colours.h"
 
 namespace chargefield {
 
@@ -14,9 +15,9 @@ namespace chargefield {
 constexpr std::int32_t kInsideDistanceSquared = 42;
 
 // The picture's palette indices besides the value ranges.
-constexpr std::uint8_t kColourBlack = 0;
-constexpr std::uint8_t kColourGrid = 8;
-constexpr std::uint8_t kColourWhite = 15;
+constexpr std::uint8_t kColourBlack = machine::kBlack;
+constexpr std::uint8_t kColourGrid = machine::kDarkGray;
+constexpr std::uint8_t kColourWhite = machine::kWhite;
 
 // (x - cx)^2 + (y - cy)^2 in 32-bit integer arithmetic (wrapping like the
 // 32-bit registers it was designed for).
@@ -30,7 +31,7 @@ bool insideEitherSphere(std::int32_t x, std::int32_t y, const FieldParameters& p
 
 // probeSign x (c1 + c2), ci = Qi x (exact distance) / (rounded distance)^2,
 // negative for a negative charge. Only for points outside both spheres.
-double fieldValue(std::int32_t x, std::int32_t y, const FieldParameters& p = fieldParameters);
+double fieldValue(std::int32_t x, std::int32_t y, const FieldParameters& p);
 
 // Palette index of a scaled value: +n at n + 18, -n at 127 + n, 0 black,
 // without clipping, taken modulo 256.
@@ -45,14 +46,15 @@ struct ScanWindow {
 ScanWindow scanWindow(const FieldParameters& p);
 
 // The largest |100 x fieldValue| in the scan window, 0 when all are 0.
-double scanMaximum(const FieldParameters& p = fieldParameters);
+double scanMaximum(const FieldParameters& p);
 
 // The draw pass at the current resolution and the overlays on top of it.
-void drawField(double scanMax, const FieldParameters& p = fieldParameters);
-void drawOverlays(const FieldParameters& p = fieldParameters);
+void drawField(double scanMax, const FieldParameters& p);
+void drawOverlays(const FieldParameters& p);
 
-// Shows the picture of the current parameters in mode 13h and runs its
-// keys until Enter or Esc; returns to the text screen as it was.
-void showFieldPicture();
+// Shows the picture of the parameters in mode 13h and runs its keys until
+// Enter or Esc (which change the colour mode and the resolution); returns
+// to the text screen as it was.
+void showFieldPicture(FieldParameters& parameters);
 
 }  // namespace chargefield

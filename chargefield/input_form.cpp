@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "chargefield/colour_modes.h"
 #include "chargefield/field_parameters.h"
 #include "chargefield/field_picture.h"
 #include "chargefield/parameter_file.h"
+#include "machine/colours.h"
 #include "machine/crt.h"
 #include "machine/dos.h"
+#include "machine/key_codes.h"
 #include "toolbox/toolbox.h"
 
 namespace chargefield {
@@ -35,9 +38,9 @@ constexpr int kHintRow = 14;
 constexpr int kHintWidth = 12;
 constexpr int kScanMessageColumn = 20;
 constexpr int kScanMessageRow = 16;
-constexpr int kBlinkingRed = 132;
-constexpr int kBlinkingLightGrey = 135;
-constexpr std::uint8_t kHighestColourMode = 5;
+constexpr int kBlinkingRed = machine::kRed + machine::kBlink;
+constexpr int kBlinkingLightGrey = machine::kLightGray + machine::kBlink;
+constexpr std::uint8_t kHighestColourMode = kColourModeBiosPairs;
 
 struct Range {
   std::int32_t low;
@@ -56,9 +59,14 @@ struct PositionFields {
   std::int16_t sphere2X;
   std::int16_t sphere2Y;
 };
-PositionFields positionFields{};
 
-std::int16_t low16(std::int32_t position) { return static_cast<std::int16_t>(position); }
+// Everything the program keeps during its run.
+struct ChargeFieldProgram {
+  FieldParameters parameters;
+  toolbox::Form form;
+  PositionFields positionFields{};
+  bool quitRequested = false;  // field 10 ("j") or Esc in the form
+};
 
 std::int32_t withLow16(std::int32_t position, std::int16_t low) {
   return static_cast<std::int32_t>((static_cast<std::uint32_t>(position) & 0xFFFF0000u) |
@@ -140,11 +148,11 @@ void showInformation() {
        "und Nebenwirkungen fragen Sie ihren Physik-Lehrer! CENTERED"});
 }
 
-void checkRange(const Range& range) {
-  const std::int32_t value = toolbox::textToInt(toolbox::editText);
+void checkRange(const Range& range, toolbox::FormState& state) {
+  const std::int32_t value = toolbox::textToInt(state.editText);
   if (value < range.low || value > range.high) {
     toolbox::showMessage(toolbox::cp(range.message));
-    toolbox::stayOnField = true;
+    state.stayOnField = true;
   }
 }
 
@@ -157,93 +165,78 @@ void drawStartScreen() {
   crt::textcolor(kBlinkingRed);
   crt::write("Physik-Simulationen");
   crt::gotoxy(55, 10);
-  crt::textcolor(toolbox::kBlack);
+  crt::textcolor(machine::kBlack);
   crt::write("MIT-Lizenz, 2026");
   crt::gotoxy(55, 13);
   crt::write("Eingabebereich:");
 }
 
-void addFormFields() {
-  FieldParameters& p = fieldParameters;
-  positionFields = {low16(p.sphere1X), low16(p.sphere1Y), low16(p.sphere2X), low16(p.sphere2Y)};
-  toolbox::addField(7, 8, "Kugel1, X-Pos: "_cp, positionFields.sphere1X, 3);
-  toolbox::addField(25, 8, ", Y-Pos: "_cp, positionFields.sphere1Y, 3);
-  toolbox::addField(7, 9, "Ladung von Kugel1: "_cp, p.charge1, 4);
-  toolbox::addField(7, 11, "Kugel2, X-Pos: "_cp, positionFields.sphere2X, 3);
-  toolbox::addField(25, 11, ", Y-Pos: "_cp, positionFields.sphere2Y, 3);
-  toolbox::addField(7, 12, "Ladung von Kugel2: "_cp, p.charge2, 4);
-  toolbox::addField(7, 14, "Vorzeichen der Probeladung: "_cp, p.probeSignChar, 1);
-  toolbox::addField(7, 15, "Farbmodus: "_cp, p.colourMode, 1);
-  toolbox::addField(7, 16, "hohe Auflösung: "_cp, p.highResolution, 1);
-  toolbox::addField(35, 16, "Beenden ? "_cp, quitRequested, 1);
+void addFormFields(ChargeFieldProgram& program) {
+  FieldParameters& p = program.parameters;
+  toolbox::Form& form = program.form;
+  PositionFields& positionFields = program.positionFields;
+  positionFields = {toolbox::lowInt16(p.sphere1X), toolbox::lowInt16(p.sphere1Y),
+                    toolbox::lowInt16(p.sphere2X), toolbox::lowInt16(p.sphere2Y)};
+  toolbox::addField(form, 7, 8, "Kugel1, X-Pos: "_cp, positionFields.sphere1X, 3);
+  toolbox::addField(form, 25, 8, ", Y-Pos: "_cp, positionFields.sphere1Y, 3);
+  toolbox::addField(form, 7, 9, "Ladung von Kugel1: "_cp, p.charge1, 4);
+  toolbox::addField(form, 7, 11, "Kugel2, X-Pos: "_cp, positionFields.sphere2X, 3);
+  toolbox::addField(form, 25, 11, ", Y-Pos: "_cp, positionFields.sphere2Y, 3);
+  toolbox::addField(form, 7, 12, "Ladung von Kugel2: "_cp, p.charge2, 4);
+  toolbox::addField(form, 7, 14, "Vorzeichen der Probeladung: "_cp, p.probeSignChar, 1);
+  toolbox::addField(form, 7, 15, "Farbmodus: "_cp, p.colourMode, 1);
+  toolbox::addField(form, 7, 16, "hohe Auflösung: "_cp, p.highResolution, 1);
+  toolbox::addField(form, 35, 16, "Beenden ? "_cp, program.quitRequested, 1);
 }
 
-void takeFormPositions() {
-  FieldParameters& p = fieldParameters;
+void takeFormPositions(const PositionFields& positionFields, FieldParameters& p) {
   p.sphere1X = withLow16(p.sphere1X, positionFields.sphere1X);
   p.sphere1Y = withLow16(p.sphere1Y, positionFields.sphere1Y);
   p.sphere2X = withLow16(p.sphere2X, positionFields.sphere2X);
   p.sphere2Y = withLow16(p.sphere2Y, positionFields.sphere2Y);
 }
 
-[[noreturn]] void sayGoodbye() {
-  crt::textbackground(toolbox::kBlack);
-  crt::clrscr();
-  crt::textcolor(toolbox::kWhite);
-  crt::writeln();
-  crt::write("Ein Programm der ");
-  crt::textcolor(kBlinkingRed);
-  crt::write("Physik-Simulationen");
-  crt::textcolor(toolbox::kWhite);
-  crt::writeln(" (MIT-Lizenz)");
-  crt::writeln("                              .......bis zum nächsten Mal in diesem Programm"_cp);
-  crt::textcolor(kBlinkingLightGrey);
-  dos::halt(0);
-}
-
 }  // namespace
 
-void showFieldHint() {
+void showFieldHint(toolbox::FormState& state) {
   crt::gotoxy(kHintColumn, kHintRow);
-  crt::textbackground(toolbox::kLightGray);
+  crt::textbackground(machine::kLightGray);
   crt::write(toolbox::repeatChar(kHintWidth, ' '));
   crt::gotoxy(kHintColumn, kHintRow);
-  crt::textcolor(toolbox::kBlack);
-  crt::write(hintText(toolbox::currentField));
+  crt::textcolor(machine::kBlack);
+  crt::write(hintText(state.currentField));
 
-  if (toolbox::lastEditKey == toolbox::kKeyF1) showHelp(toolbox::currentField);
-  if (toolbox::lastEditKey == toolbox::kKeyF6) showInformation();
+  if (state.lastEditKey == machine::kKeyF1) showHelp(state.currentField);
+  if (state.lastEditKey == machine::kKeyF6) showInformation();
 }
 
-void checkField() {
-  switch (toolbox::currentField) {
+void checkField(toolbox::FormState& state) {
+  switch (state.currentField) {
     case kSphere1XField:
     case kSphere2XField:
-      checkRange(kXRange);
+      checkRange(kXRange, state);
       break;
     case kSphere1YField:
     case kSphere2YField:
-      checkRange(kYRange);
+      checkRange(kYRange, state);
       break;
     case kCharge1Field:
     case kCharge2Field:
-      checkRange(kChargeRange);
+      checkRange(kChargeRange, state);
       break;
     case kProbeSignField:
-      if (toolbox::editText.empty() ||
-          (toolbox::editText[0] != '+' && toolbox::editText[0] != '-')) {
-        toolbox::editText.assign(1, '+');
-        toolbox::textChanged = true;
+      if (state.editText.empty() || (state.editText[0] != '+' && state.editText[0] != '-')) {
+        state.editText.assign(1, '+');
+        state.textChanged = true;
       }
       break;
     case kColourModeField: {
       // Anything but a mode the picture knows (blank, a lone "-") becomes 1.
       std::int32_t mode = 0;
-      if (!toolbox::tryTextToInt(toolbox::editText, mode) || mode < 0 ||
-          mode > kHighestColourMode) {
-        toolbox::editText.assign(1, '1');
+      if (!toolbox::tryTextToInt(state.editText, mode) || mode < 0 || mode > kHighestColourMode) {
+        state.editText.assign(1, '1');
       }
-      toolbox::textChanged = true;
+      state.textChanged = true;
       break;
     }
     default:
@@ -253,36 +246,40 @@ void checkField() {
 
 void run() {
   toolbox::startUp();
-  quitRequested = false;
-  loadParameters();
+  ChargeFieldProgram program;
+  toolbox::Form& form = program.form;
+  FieldParameters& parameters = program.parameters;
+  loadParameters(parameters);
   // The sign character is not stored; it follows the stored probe sign.
-  fieldParameters.probeSignChar = fieldParameters.probeSign < 0 ? '-' : '+';
-  toolbox::leaveAfterLast = true;
+  parameters.probeSignChar = parameters.probeSign < 0 ? '-' : '+';
+  form.leaveAfterLast = true;
   drawStartScreen();
 
-  while (!quitRequested) {
+  while (!program.quitRequested) {
     toolbox::showKeyBar({"Hilfe", "", "", "", "", "Info", "", "", "", "Bild"});
-    toolbox::formEndKeys = toolbox::keySet({toolbox::kKeyEsc, toolbox::kKeyF10});
-    toolbox::formHookKeys = toolbox::keyRange(toolbox::kKeyF1, toolbox::kKeyF9);
-    toolbox::setFieldHook(showFieldHint);
-    toolbox::setCheckHook(checkField);
-    addFormFields();
-    toolbox::runForm();
-    takeFormPositions();
+    form.endKeys = toolbox::keySet({machine::kKeyEsc, machine::kKeyF10});
+    form.hookKeys = toolbox::keyRange(machine::kKeyF1, machine::kKeyF9);
+    form.fieldHook = showFieldHint;
+    form.checkHook = checkField;
+    addFormFields(program);
+    toolbox::runForm(form);
+    takeFormPositions(program.positionFields, parameters);
 
     crt::gotoxy(kScanMessageColumn, kScanMessageRow);
-    fieldParameters.probeSign = fieldParameters.probeSignChar == '+' ? 1 : -1;
-    if (!quitRequested && toolbox::lastEditKey == toolbox::kKeyEsc) quitRequested = true;
-    if (toolbox::lastEditKey == toolbox::kKeyF10) {
+    parameters.probeSign = parameters.probeSignChar == '+' ? 1 : -1;
+    if (!program.quitRequested && form.state.lastEditKey == machine::kKeyEsc) {
+      program.quitRequested = true;
+    }
+    if (form.state.lastEditKey == machine::kKeyF10) {
       // Stored first, so that the parameters of the picture on screen are
       // kept when the window is closed while it is drawn.
-      saveParameters();
-      showFieldPicture();
+      saveParameters(parameters);
+      showFieldPicture(parameters);
     }
   }
 
-  saveParameters();
-  sayGoodbye();
+  saveParameters(parameters);
+  toolbox::sayGoodbye("Ein Programm der ", kBlinkingLightGrey);
 }
 
 }  // namespace chargefield

@@ -3,18 +3,17 @@
 // shows the picture on F10, and the farewell screen.
 #pragma once
 
-namespace chargefield {
+#include "toolbox/form.h"
 
-// Set by field 10 ("j") or by Esc in the form; ends the main loop.
-inline bool quitRequested = false;
+namespace chargefield {
 
 // The form's field hook: the range hint of the current field, and after F1
 // its help boxes, after F6 the information box.
-void showFieldHint();
+void showFieldHint(toolbox::FormState& state);
 
 // The form's check hook: range checks of fields 1 to 6 with a message, and
 // the silent corrections of the sign and colour mode fields.
-void checkField();
+void checkField(toolbox::FormState& state);
 
 // The whole program: starts the toolbox, then the form loop until the user
 // quits; ends the program with exit code 0.

@@ -55,16 +55,16 @@ void decodeParameters(const ParameterRecord& record, FieldParameters& p) {
   p.highResolution = record[23] != 0;
 }
 
-void saveParameters() {
-  const ParameterRecord record = encodeParameters(fieldParameters);
+void saveParameters(const FieldParameters& parameters) {
+  const ParameterRecord record = encodeParameters(parameters);
   toolbox::saveFileContents(
       kParameterFileName,
       std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
 }
 
-void loadParameters() {
+void loadParameters(FieldParameters& parameters) {
   if (!toolbox::fileExists(kParameterFileName, dos::kAnyFile)) {
-    saveParameters();
+    saveParameters(parameters);
     return;
   }
   ParameterRecord record{};
@@ -73,9 +73,9 @@ void loadParameters() {
   const bool complete = file.read(record.data(), record.size()) == record.size();
   file.close();
   if (complete) {
-    decodeParameters(record, fieldParameters);
+    decodeParameters(record, parameters);
   } else {
-    saveParameters();
+    saveParameters(parameters);
   }
 }
 

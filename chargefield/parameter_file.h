@@ -21,14 +21,14 @@ ParameterRecord encodeParameters(const FieldParameters& p);
 // Copies the stored fields into p; every other field of p stays.
 void decodeParameters(const ParameterRecord& record, FieldParameters& p);
 
-// Fills fieldParameters from the file, which is only read. A missing file,
-// or one shorter than a record, is (re)written from the values in memory.
-void loadParameters();
+// Fills parameters from the file, which is only read. A missing file, or
+// one shorter than a record, is (re)written from the values in memory.
+void loadParameters(FieldParameters& parameters);
 
-// Writes fieldParameters as a file of exactly one record, which takes the
-// old file's place in one step. A file that cannot be written (read-only,
-// or a full disk) stays as it was; the user is told once, and the program
-// goes on with the values in memory.
-void saveParameters();
+// Writes parameters as a file of exactly one record, which takes the old
+// file's place in one step. A file that cannot be written (read-only, or a
+// full disk) stays as it was; the user is told once, and the program goes
+// on with the values in memory.
+void saveParameters(const FieldParameters& parameters);
 
 }  // namespace chargefield

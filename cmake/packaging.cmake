@@ -114,8 +114,8 @@ include(CPack)
 
 # The package is built and checked by the tests (packaging/test_package.sh).
 if(SIM_BUILD_TESTS)
-  add_test(NAME package_deb
+  add_test(NAME packaging.deb
            COMMAND bash ${SIM_PACKAGING_DIR}/test_package.sh ${CMAKE_BINARY_DIR}
                    ${PROJECT_SOURCE_DIR} ${CMAKE_CPACK_COMMAND})
-  set_tests_properties(package_deb PROPERTIES TIMEOUT 900)
+  set_tests_properties(packaging.deb PROPERTIES TIMEOUT 900)
 endif()

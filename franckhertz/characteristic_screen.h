@@ -8,21 +8,23 @@
 
 #include "franckhertz/characteristic.h"
 #include "franckhertz/measurement.h"
+#include "machine/colours.h"
+#include "machine/key_codes.h"
 #include "toolbox/types.h"
 
 namespace franckhertz {
 
 // Keys of the curve screen.
 constexpr char kKeySaveTable = 's';
-constexpr char kKeyBack = 27;  // Esc; also stops the measurement
+constexpr char kKeyBack = machine::kKeyEsc;  // also stops the measurement
 
 // The table file, in the working directory.
 inline constexpr const char* kCharacteristicFile = "Kennlinie.csv";
 
 // Colours of the curve screen.
-constexpr int kAxisColour = 15;
-constexpr int kCurveColour = 10;
-constexpr int kMaximumColour = 14;
+constexpr int kAxisColour = machine::kWhite;
+constexpr int kCurveColour = machine::kLightGreen;
+constexpr int kMaximumColour = machine::kYellow;
 
 // Where the curve lies on the screen: the voltage axis from 0 to top_V,
 // the current axis from 0 to topCurrent, both with ticks at their steps.

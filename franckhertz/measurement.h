@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "machine/colours.h"
 #include "toolbox/types.h"
 
 namespace franckhertz {
@@ -53,9 +54,9 @@ constexpr int kCreditY = 320;
 constexpr int kTextFontSize = 2;
 
 // Colours of the picture.
-constexpr int kPlateColour = 15;
-constexpr int kAcceleratedTrackColour = 10;
-constexpr int kBrakedTrackColour = 14;
+constexpr int kPlateColour = machine::kWhite;
+constexpr int kAcceleratedTrackColour = machine::kLightGreen;
+constexpr int kBrakedTrackColour = machine::kYellow;
 
 // Steps one electron may take in both regions together. The defaults need
 // some hundreds, 0.5 V at the finest time step a few thousand, and even

@@ -3,9 +3,11 @@
 #include "franckhertz/characteristic_screen.h"
 #include "franckhertz/settings_file.h"
 #include "franckhertz/sine_table.h"
+#include "machine/colours.h"
 #include "machine/crt.h"
 #include "machine/dos.h"
 #include "machine/graph.h"
+#include "machine/key_codes.h"
 #include "toolbox/toolbox.h"
 
 namespace franckhertz {
@@ -15,11 +17,8 @@ namespace {
 using toolbox::cp;
 using toolbox::ShortString;
 
-// The farewell screen's credit line: white, red blinking, white.
+// The farewell screen's credit line starts with the program's name.
 constexpr const char* kFarewellCreditStart = "   Franck-Hertz-Versuch aus den ";
-constexpr const char* kFarewellCreditName = "Physik-Simulationen";
-constexpr const char* kFarewellCreditEnd = " (MIT-Lizenz)";
-constexpr int kBlinkingRed = toolbox::kRed + 128;
 
 // Opens the 640 x 350 graphics screen with the driver from the driver
 // directory; on failure shows the error box and ends the program.
@@ -45,25 +44,14 @@ void showMessageInTextMode(const FranckHertzSettings& settings, std::string_view
 void showHelp(const FranckHertzSettings& settings) { showMessageInTextMode(settings, helpText()); }
 
 void editSettings(FranckHertzSettings& settings) {
-  toolbox::editSettingsFile(toolbox::kFranckHertzEditorProfile, settings.editorPath);
+  toolbox::editSettingsFile(kEditorProfile, settings.editorPath);
   loadSettings(settings);
   openGraphics(settings);
 }
 
 [[noreturn]] void sayGoodbye() {
   graph::closegraph();
-  crt::textbackground(toolbox::kBlack);
-  crt::clrscr();
-  crt::textcolor(toolbox::kWhite);
-  crt::writeln();
-  crt::write(kFarewellCreditStart);
-  crt::textcolor(kBlinkingRed);
-  crt::write(kFarewellCreditName);
-  crt::textcolor(toolbox::kWhite);
-  crt::writeln(kFarewellCreditEnd);
-  crt::writeln(cp("                              .......bis zum nächsten Mal in diesem Programm"));
-  crt::textcolor(toolbox::kLightGray);
-  dos::halt(0);
+  toolbox::sayGoodbye(kFarewellCreditStart, machine::kLightGray);
 }
 
 }  // namespace

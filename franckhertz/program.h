@@ -7,6 +7,7 @@
 #include <string>
 
 #include "franckhertz/measurement.h"
+#include "machine/key_codes.h"
 #include "toolbox/types.h"
 
 namespace franckhertz {
@@ -23,8 +24,8 @@ constexpr char kKeyVoltageUp = '+';
 constexpr char kKeyVoltageDown = '-';
 constexpr char kKeyEdit = 'e';
 constexpr char kKeyCharacteristic = 'k';
-constexpr char kKeyHelp = 59;  // F1
-constexpr char kKeyQuit = 27;  // Esc
+constexpr char kKeyHelp = machine::kKeyF1;
+constexpr char kKeyQuit = machine::kKeyEsc;
 
 // The help box text (message-box markup); longer than a ShortString holds.
 std::string helpText();

@@ -42,77 +42,75 @@ void writeInteger(const ShortString& key, std::int32_t value, std::string_view c
   toolbox::iniWriteComment(key, cp(comment), file);
 }
 
-// The low 16 bits of an integer read, as the 16-bit settings keep them.
-std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(value); }
-
 }  // namespace
 
-void writeSettingsFile(IniFile& file, FranckHertzSettings& s) {
-  writeReal(kKeySprungwert, s.Sprungwert, 4, 1, "Bsp: 4.9 für E_übergang = 4.9 eV", file);
-  writeReal(kKeyAnfangsUb, s.Anfangs_Ub, 4, 1, "Startwert für die Beschleunigunssp.", file);
-  writeReal(kKeySchrittweite, s.Schrittweite_für_Spannung, 4, 1,
+void writeSettingsFile(IniFile& file, FranckHertzSettings& settings) {
+  writeReal(kKeySprungwert, settings.Sprungwert, 4, 1, "Bsp: 4.9 für E_übergang = 4.9 eV", file);
+  writeReal(kKeyAnfangsUb, settings.Anfangs_Ub, 4, 1, "Startwert für die Beschleunigunssp.", file);
+  writeReal(kKeySchrittweite, settings.Schrittweite_für_Spannung, 4, 1,
             "In dieser Schrittweite läßt sich mit \"+\" und \"-\" UB verändern", file);
-  writeReal(kKeyGegenSpannung, s.Gegen_Spannung, 3, 1,
+  writeReal(kKeyGegenSpannung, settings.Gegen_Spannung, 3, 1,
             " Hierüber läßt sich das Gegenfeld einstellen", file);
-  writeReal(kKeyDeltaT, s.Delta_T, 9, 7, "je dichter umso langsamer aber auch feiner ", file);
-  writeInteger(kKeyGasDichte, s.Gas_Dichte,
+  writeReal(kKeyDeltaT, settings.Delta_T, 9, 7, "je dichter umso langsamer aber auch feiner ",
+            file);
+  writeInteger(kKeyGasDichte, settings.Gas_Dichte,
                "je geringer umso öfter, Bsp.: bei 1 geschieht bei jedem 2., bei 3 bei jedem 4 "
                "ein Zusammenstoß",
                file);
-  writeInteger(kKeyElektronenZahl, s.Elektonen_Zahl,
+  writeInteger(kKeyElektronenZahl, settings.Elektonen_Zahl,
                "Anzahl der Elektronenbahnen ( nicht größer als 100)", file);
   // Each comment goes directly behind the key, so the one inserted first
   // ends up last.
-  writeInteger(kKeyWinkel, s.Winkel_Abweichung,
+  writeInteger(kKeyWinkel, settings.Winkel_Abweichung,
                "---------- diese Werte mit äußerster Vorsicht ändern ! -----------", file);
   toolbox::iniWriteComment(kKeyWinkel,
                            cp("Bei Zusammenstößen der Winkel der größtmöglichen Abweichung"), file);
-  writeReal(kKeyD, s.d, 8, 4, "Abstand der Kondensatorplatten", file);
-  writeReal(kKeyAnpassFaktor, s.Anpass_Faktor, 8, 3,
+  writeReal(kKeyD, settings.d, 8, 4, "Abstand der Kondensatorplatten", file);
+  writeReal(kKeyAnpassFaktor, settings.Anpass_Faktor, 8, 3,
             "Hierüber und mit d (Real) läßt sich das Programm so einstellen, daß die "
             "Berechnungen mit den Versuchen übereinstimmen",
             file);
 
-  toolbox::ensureDriverDirectory(toolbox::kFranckHertzEditorProfile, s.driverDirectory, file);
-  toolbox::iniWriteString(kKeyDriverDirectory, s.driverDirectory, file);
+  toolbox::ensureDriverDirectory(kEditorProfile, settings.driverDirectory, file);
+  toolbox::iniWriteString(kKeyDriverDirectory, settings.driverDirectory, file);
   toolbox::iniWriteComment(kKeyDriverDirectory, "Pfad zu den BGI-Dateien", file);
   toolbox::iniWriteString(kKeyEditor, "", file);
   toolbox::iniWriteComment(kKeyEditor, "Pfadangabe des bevorzugten Editors", file);
 }
 
-void loadSettings(FranckHertzSettings& s) {
+void loadSettings(FranckHertzSettings& settings) {
   IniFile file;
   file.fileName = ShortString(kSettingsFileName);
   if (!toolbox::fileExists(file.fileName, 0)) {
-    writeSettingsFile(file, s);
+    writeSettingsFile(file, settings);
     return;
   }
 
   // This order decides in which order missing keys are reported.
-  s.Sprungwert = toolbox::iniReadReal(kKeySprungwert, file);
-  s.Anfangs_Ub = toolbox::iniReadReal(kKeyAnfangsUb, file);
-  s.Delta_T = toolbox::iniReadReal(kKeyDeltaT, file);
-  if (s.Delta_T < kMinDeltaT) s.Delta_T = kMinDeltaT;
+  settings.Sprungwert = toolbox::iniReadReal(kKeySprungwert, file);
+  settings.Anfangs_Ub = toolbox::iniReadReal(kKeyAnfangsUb, file);
+  settings.Delta_T = toolbox::iniReadReal(kKeyDeltaT, file);
+  if (settings.Delta_T < kMinDeltaT) settings.Delta_T = kMinDeltaT;
 
-  s.Gas_Dichte = low16(toolbox::iniReadInteger(kKeyGasDichte, file));
-  s.d = toolbox::iniReadReal(kKeyD, file);
-  s.Anpass_Faktor = toolbox::iniReadReal(kKeyAnpassFaktor, file);
+  settings.Gas_Dichte = toolbox::lowUint16(toolbox::iniReadInteger(kKeyGasDichte, file));
+  settings.d = toolbox::iniReadReal(kKeyD, file);
+  settings.Anpass_Faktor = toolbox::iniReadReal(kKeyAnpassFaktor, file);
 
-  s.Elektonen_Zahl = low16(toolbox::iniReadInteger(kKeyElektronenZahl, file));
-  if (s.Elektonen_Zahl > kMaxElectrons) s.Elektonen_Zahl = kMaxElectrons;
+  settings.Elektonen_Zahl = toolbox::lowUint16(toolbox::iniReadInteger(kKeyElektronenZahl, file));
+  if (settings.Elektonen_Zahl > kMaxElectrons) settings.Elektonen_Zahl = kMaxElectrons;
 
-  s.Winkel_Abweichung = low16(toolbox::iniReadInteger(kKeyWinkel, file));
-  s.Gegen_Spannung = toolbox::iniReadReal(kKeyGegenSpannung, file);
-  s.Schrittweite_für_Spannung = toolbox::iniReadReal(kKeySchrittweite, file);
+  settings.Winkel_Abweichung = toolbox::lowUint16(toolbox::iniReadInteger(kKeyWinkel, file));
+  settings.Gegen_Spannung = toolbox::iniReadReal(kKeyGegenSpannung, file);
+  settings.Schrittweite_für_Spannung = toolbox::iniReadReal(kKeySchrittweite, file);
 
-  s.driverDirectory = toolbox::iniReadString(kKeyDriverDirectory, file);
-  if (s.driverDirectory.empty()) {
-    toolbox::ensureDriverDirectory(toolbox::kFranckHertzEditorProfile, s.driverDirectory, file);
+  settings.driverDirectory = toolbox::iniReadString(kKeyDriverDirectory, file);
+  if (settings.driverDirectory.empty()) {
+    toolbox::ensureDriverDirectory(kEditorProfile, settings.driverDirectory, file);
   }
 
-  s.editorPath = toolbox::iniReadString(kKeyEditor, file);
-  if (s.editorPath.empty()) {
-    s.editorPath = dos::fsearch(kDefaultEditor, dos::getenv("PATH"));
+  settings.editorPath = toolbox::iniReadString(kKeyEditor, file);
+  if (settings.editorPath.empty()) {
+    settings.editorPath = dos::fsearch(kDefaultEditor, dos::getenv("PATH"));
   }
 }
 

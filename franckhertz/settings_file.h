@@ -11,6 +11,14 @@ namespace franckhertz {
 
 inline constexpr std::string_view kSettingsFileName = "ELK.ini";
 
+// How the program asks for its driver directory and starts the editor.
+inline constexpr toolbox::EditorProfile kEditorProfile{
+    "ELK.ini",  "ELK.ini",
+    "BGI_Pfad", "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\ ) ",
+    "edit.com", "vielleicht liegt der Editor nicht im Pfad.;",
+    true,
+};
+
 // The smallest time step the reader accepts.
 constexpr double kMinDeltaT = 0.000001;
 

@@ -47,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view stored = bytes.empty() ? bytes : bytes.substr(1);
 
   const int code = fuzzing::runOnMachine([&] {
-    chargefield::fieldParameters = FieldParameters{};
+    FieldParameters parameters;
     const ParameterRecord defaults = chargefield::encodeParameters(FieldParameters{});
-    chargefield::loadParameters();
-    const ParameterRecord loaded = chargefield::encodeParameters(chargefield::fieldParameters);
+    chargefield::loadParameters(parameters);
+    const ParameterRecord loaded = chargefield::encodeParameters(parameters);
     if (stored.size() >= chargefield::kParameterRecordBytes) {
       FieldParameters expected;
       chargefield::decodeParameters(recordFrom(stored), expected);
@@ -62,16 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      "a short record was not rewritten");
     }
 
-    chargefield::saveParameters();
-    chargefield::fieldParameters = FieldParameters{};
-    chargefield::loadParameters();
-    fuzzing::check(chargefield::encodeParameters(chargefield::fieldParameters) == loaded,
+    chargefield::saveParameters(parameters);
+    FieldParameters readBack;
+    chargefield::loadParameters(readBack);
+    fuzzing::check(chargefield::encodeParameters(readBack) == loaded,
                    "saved record reads back differently");
 
-    const FieldParameters& p = chargefield::fieldParameters;
+    const FieldParameters& p = readBack;
     chargefield::vgaSetMode13h();
+    chargefield::DacPalette biosPalette{};
+    chargefield::vgaReadPalette(biosPalette);
     (void)chargefield::scanMaximum(p);
-    (void)chargefield::makePalette(p.colourMode, reversed, chargefield::savedPalette);
+    (void)chargefield::makePalette(p.colourMode, reversed, biosPalette);
     probeField(p);
     chargefield::drawOverlays(p);
   });

@@ -25,6 +25,11 @@ constexpr int grNotDetected = -2;
 constexpr int grFileNotFound = -3;
 constexpr int grInvalidDriver = -4;
 constexpr int grNoLoadMem = -5;
+constexpr int grNoScanMem = -6;
+constexpr int grNoFloodMem = -7;
+constexpr int grNoFontMem = -9;
+constexpr int grInvalidDeviceNum = -15;
+constexpr int grInvalidVersion = -18;
 constexpr int grError = -11;
 constexpr int grIOerror = -12;
 constexpr int grFontNotFound = -8;
@@ -58,17 +63,17 @@ inline constexpr std::string_view kScriptFontFileName = "tscr.chr";
 // file "egavga.bgi"), for registerbgidriver.
 const void* builtInVgaDriver();
 
-int registerbgidriver(const void* driver);  // driver number (>= 0) or an error
+int registerbgidriver(const void* driver);                      // driver number (>= 0) or an error
 void initgraph(int& driver, int& mode, std::string_view path);  // path in DOS form
-int graphresult();            // the last result; reading it resets it to grOk
+int graphresult();                    // the last result; reading it resets it to grOk
 std::string grapherrormsg(int code);  // German message, code page 437
-void closegraph();            // back to text mode 3
+void closegraph();                    // back to text mode 3
 
 void setactivepage(int page);
 void setvisualpage(int page);
 int getactivepage();
 int getvisualpage();
-void cleardevice();           // clears the active page to colour 0
+void cleardevice();  // clears the active page to colour 0
 void setcolor(int colour);
 int getcolor();
 void setlinestyle(int style, unsigned pattern, int thickness);
@@ -77,7 +82,7 @@ void circle(int x, int y, int radius);
 void setfillstyle(int pattern, int colour);
 void bar(int x1, int y1, int x2, int y2);  // inclusive corners, no outline
 void putpixel(int x, int y, int colour);
-int getpixel(int x, int y);   // of the active page; 0 outside
+int getpixel(int x, int y);  // of the active page; 0 outside
 void settextstyle(int font, int direction, int size);
 void outtextxy(int x, int y, std::string_view text);  // code page 437, top-left placement
 int textwidth(std::string_view text);

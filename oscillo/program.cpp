@@ -4,6 +4,7 @@
 
 #include "machine/dos.h"
 #include "machine/graph.h"
+#include "machine/key_codes.h"
 #include "toolbox/toolbox.h"
 
 namespace oscillo {
@@ -51,105 +52,97 @@ constexpr std::int16_t kWindowBottom = 15;
 
 constexpr int kExitFromForm = 1;
 
-OscillationSettings gSettings;
-bool gQuit = false;
-
-toolbox::IniFile& settingsFile() {
-  static toolbox::IniFile file{false, kSettingsFile};
-  return file;
-}
-
 toolbox::ShortString findEditor() { return dos::fsearch(kEditorName, dos::getenv("PATH")); }
 
-void writeAllSettings() {
-  toolbox::IniFile& file = settingsFile();
-  toolbox::iniWriteReal(kKeyPeriode1, gSettings.Periode1, kPeriodFileWidth, kPeriodFileDecimals,
+void writeAllSettings(OscilloProgram& program) {
+  const OscillationSettings& settings = program.settings;
+  toolbox::IniFile& file = program.settingsFile;
+  toolbox::iniWriteReal(kKeyPeriode1, settings.Periode1, kPeriodFileWidth, kPeriodFileDecimals,
                         file);
-  toolbox::iniWriteReal(kKeyPeriode2, gSettings.Periode2, kPeriodFileWidth, kPeriodFileDecimals,
+  toolbox::iniWriteReal(kKeyPeriode2, settings.Periode2, kPeriodFileWidth, kPeriodFileDecimals,
                         file);
-  toolbox::iniWriteInteger(kKeyAmplitude1, gSettings.Amplitude1, file);
-  toolbox::iniWriteInteger(kKeyAmplitude2, gSettings.Amplitude2, file);
-  toolbox::iniWriteInteger(kKeyPhase, gSettings.Differenz_zw_den_Pendeln, file);
-  toolbox::iniWriteString(kKeyEditor, gSettings.Editor, file);
+  toolbox::iniWriteInteger(kKeyAmplitude1, settings.Amplitude1, file);
+  toolbox::iniWriteInteger(kKeyAmplitude2, settings.Amplitude2, file);
+  toolbox::iniWriteInteger(kKeyPhase, settings.Differenz_zw_den_Pendeln, file);
+  toolbox::iniWriteString(kKeyEditor, settings.Editor, file);
 }
 
-void createSettingsFile() {
-  toolbox::IniFile& file = settingsFile();
-  gSettings = OscillationSettings{};
-  gSettings.Editor = findEditor();
+void createSettingsFile(OscilloProgram& program) {
+  toolbox::IniFile& file = program.settingsFile;
+  OscillationSettings& settings = program.settings;
+  settings = OscillationSettings{};
+  settings.Editor = findEditor();
   toolbox::iniWriteInteger(kKeyPeriode1, kDefaultPeriode1, file);
   toolbox::iniWriteInteger(kKeyPeriode2, kDefaultPeriode2, file);
-  toolbox::iniWriteInteger(kKeyAmplitude1, gSettings.Amplitude1, file);
-  toolbox::iniWriteInteger(kKeyAmplitude2, gSettings.Amplitude2, file);
-  toolbox::iniWriteInteger(kKeyPhase, gSettings.Differenz_zw_den_Pendeln, file);
-  toolbox::iniWriteString(kKeyEditor, gSettings.Editor, file);
+  toolbox::iniWriteInteger(kKeyAmplitude1, settings.Amplitude1, file);
+  toolbox::iniWriteInteger(kKeyAmplitude2, settings.Amplitude2, file);
+  toolbox::iniWriteInteger(kKeyPhase, settings.Differenz_zw_den_Pendeln, file);
+  toolbox::iniWriteString(kKeyEditor, settings.Editor, file);
 }
-
-// Keeps the low 16 bits, as the settings hold 16-bit values.
-std::int16_t low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
 
 // One pass through the form, then the settings are saved. Returns false
 // when the user left it to end the program (Esc, or "j" in "Beenden ?").
-bool runEntryForm() {
-  gQuit = false;
+bool runEntryForm(OscilloProgram& program) {
+  OscillationSettings& settings = program.settings;
+  toolbox::Form& form = program.form;
+  program.quitRequested = false;
   toolbox::drawWindow(kWindowLeft, kWindowTop, kWindowRight, kWindowBottom);
   toolbox::writeAt(12, 6, "Erste Schwingung  :");
   toolbox::writeAt(12, 7, "Zweite Schwingung :");
-  toolbox::setCheckHook(validateOscillationField);
-  toolbox::addField(32, 6, "Periode1, ", gSettings.Periode1, 5, 1);
-  toolbox::addField(48, 6, ",Amplitude1, ", gSettings.Amplitude1, 3);
-  toolbox::addField(32, 7, "Periode2, ", gSettings.Periode2, 5, 1);
-  toolbox::addField(48, 7, ",Amplitude2, ", gSettings.Amplitude2, 3);
-  toolbox::addField(15, 9,
-                    "Phasendifferenz am Beginn in Grad: ", gSettings.Differenz_zw_den_Pendeln, 3);
-  toolbox::addField(40, 12, "Beenden ?", gQuit, 1);
-  toolbox::leaveAfterLast = true;
-  toolbox::runForm();
+  form.checkHook = validateOscillationField;
+  toolbox::addField(form, 32, 6, "Periode1, ", settings.Periode1, 5, 1);
+  toolbox::addField(form, 48, 6, ",Amplitude1, ", settings.Amplitude1, 3);
+  toolbox::addField(form, 32, 7, "Periode2, ", settings.Periode2, 5, 1);
+  toolbox::addField(form, 48, 7, ",Amplitude2, ", settings.Amplitude2, 3);
+  toolbox::addField(form, 15, 9,
+                    "Phasendifferenz am Beginn in Grad: ", settings.Differenz_zw_den_Pendeln, 3);
+  toolbox::addField(form, 40, 12, "Beenden ?", program.quitRequested, 1);
+  form.leaveAfterLast = true;
+  toolbox::runForm(form);
   // The settings are saved however the form was left.
-  saveOscillationSettings();
-  return toolbox::lastEditKey != toolbox::kKeyEsc && !gQuit;
+  saveOscillationSettings(program);
+  return form.state.lastEditKey != machine::kKeyEsc && !program.quitRequested;
 }
 
 }  // namespace
 
-OscillationSettings& oscillationSettings() { return gSettings; }
-
-void loadOscillationSettings() {
+void loadOscillationSettings(OscilloProgram& program) {
   if (!toolbox::fileExists(kSettingsFileProbe, 0)) {
-    createSettingsFile();
+    createSettingsFile(program);
     return;
   }
-  toolbox::IniFile& file = settingsFile();
-  gSettings.Periode1 = toolbox::iniReadReal(kKeyPeriode1, file);
-  gSettings.Periode2 = toolbox::iniReadReal(kKeyPeriode2, file);
-  gSettings.Amplitude1 = low16(toolbox::iniReadInteger(kKeyAmplitude1, file));
-  gSettings.Amplitude2 = low16(toolbox::iniReadInteger(kKeyAmplitude2, file));
-  gSettings.Differenz_zw_den_Pendeln = low16(toolbox::iniReadInteger(kKeyPhase, file));
-  gSettings.Editor = toolbox::iniReadString(kKeyEditor, file);
+  toolbox::IniFile& file = program.settingsFile;
+  OscillationSettings& settings = program.settings;
+  settings.Periode1 = toolbox::iniReadReal(kKeyPeriode1, file);
+  settings.Periode2 = toolbox::iniReadReal(kKeyPeriode2, file);
+  settings.Amplitude1 = toolbox::lowInt16(toolbox::iniReadInteger(kKeyAmplitude1, file));
+  settings.Amplitude2 = toolbox::lowInt16(toolbox::iniReadInteger(kKeyAmplitude2, file));
+  settings.Differenz_zw_den_Pendeln = toolbox::lowInt16(toolbox::iniReadInteger(kKeyPhase, file));
+  settings.Editor = toolbox::iniReadString(kKeyEditor, file);
 }
 
-void saveOscillationSettings() {
-  gSettings.Editor = findEditor();
-  writeAllSettings();
+void saveOscillationSettings(OscilloProgram& program) {
+  program.settings.Editor = findEditor();
+  writeAllSettings(program);
 }
 
-void validateOscillationField() {
-  switch (toolbox::currentField) {
+void validateOscillationField(toolbox::FormState& state) {
+  switch (state.currentField) {
     case kFieldPeriode1:
     case kFieldPeriode2: {
-      const double v = toolbox::textToReal(toolbox::editText);
-      if (std::abs(v) > kPeriodLimit) {
+      const double period = toolbox::textToReal(state.editText);
+      if (std::abs(period) > kPeriodLimit) {
         toolbox::showMessage("Eine Periode von +/- 20 ist schon groß genug !"_cp);
-        toolbox::editText = toolbox::realToText(std::copysign(kPeriodLimit, v), 4, 1);
-        toolbox::textChanged = true;
+        state.editText = toolbox::realToText(std::copysign(kPeriodLimit, period), 4, 1);
+        state.textChanged = true;
       }
       break;
     }
     case kFieldAmplitude1:
     case kFieldAmplitude2: {
-      const std::int32_t n = toolbox::textToInt(toolbox::editText);
-      if (n < kMinAmplitude || n > kMaxAmplitude) {
-        toolbox::stayOnField = true;
+      const std::int32_t amplitude = toolbox::textToInt(state.editText);
+      if (amplitude < kMinAmplitude || amplitude > kMaxAmplitude) {
+        state.stayOnField = true;
         toolbox::showMessage("Geben Sie etwas ein, daß zwischen 0 und 120 liegt!"_cp);
       }
       break;
@@ -161,13 +154,14 @@ void validateOscillationField() {
 
 void run() {
   toolbox::startUp();
-  loadOscillationSettings();
+  OscilloProgram program;
+  loadOscillationSettings(program);
   // The driver is linked in; a failed registration would show later as a
   // graphics error, which the display does not test for.
   graph::registerbgidriver(graph::builtInVgaDriver());
   for (;;) {
-    if (!runEntryForm()) dos::halt(kExitFromForm);
-    runVectorDisplay(gSettings);
+    if (!runEntryForm(program)) dos::halt(kExitFromForm);
+    runVectorDisplay(program.settings);
   }
 }
 

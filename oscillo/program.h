@@ -3,22 +3,29 @@
 #pragma once
 
 #include "oscillo/vector_display.h"
+#include "toolbox/form.h"
+#include "toolbox/settings.h"
 
 namespace oscillo {
 
 // The settings file in the current directory.
 inline constexpr char kSettingsFile[] = "Wippo.ini";
 
-// The program's one set of parameters.
-OscillationSettings& oscillationSettings();
+// Everything the program keeps during its run.
+struct OscilloProgram {
+  OscillationSettings settings;
+  bool quitRequested = false;  // "Beenden ?" in the form
+  toolbox::IniFile settingsFile{false, kSettingsFile};
+  toolbox::Form form;
+};
 
 // Reads "Wippo.ini", or creates it with the defaults when it is missing.
-void loadOscillationSettings();
+void loadOscillationSettings(OscilloProgram& program);
 // Looks for the editor anew, then writes all six keys.
-void saveOscillationSettings();
+void saveOscillationSettings(OscilloProgram& program);
 // The form's check hook: limits the periods to +/-20 and refuses
 // amplitudes outside 0..120.
-void validateOscillationField();
+void validateOscillationField(toolbox::FormState& state);
 
 // The whole program: form, save, display, until the user ends it.
 void run();

@@ -4,27 +4,18 @@
 #include <numbers>
 #include <string>
 
+#include "machine/colours.h"
 #include "machine/crt.h"
 #include "machine/dos.h"
 #include "machine/graph.h"
+#include "machine/key_codes.h"
 #include "toolbox/conversion.h"
 
 namespace oscillo {
 
 namespace {
 
-using toolbox::kKeyAltX;
-using toolbox::kKeyEsc;
-using toolbox::kKeyF1;
-using toolbox::kKeyF10;
-using toolbox::kKeyF2;
-using toolbox::kKeyF3;
-using toolbox::kKeyF4;
-using toolbox::kKeyF5;
-using toolbox::kKeyF6;
-using toolbox::kKeyF7;
-using toolbox::kKeyF8;
-using toolbox::kKeyF9;
+using namespace machine::key_codes;
 constexpr char kKeyPause = 'p';
 constexpr char kKeyReset = 's';
 
@@ -43,9 +34,9 @@ constexpr char kTraceText[] = "F4/F3 Trace-Modus";
 constexpr char kPeriod1Text[] = "F1=1 Vektor       F5/F6 +/- P1 : ";
 constexpr char kPeriod2Text[] = "F2=2 Vektoren  F7/F8 +/- P2 : ";
 
-// F3 to F10 clear both pages before the erasing (steps 13 and 15).
+// F3 to F10 clear both pages before the erasing.
 bool clearsBeforeErasing(char key) { return key >= kKeyF3 && key <= kKeyF10; }
-// F1, F2, F3 and "s" clear both pages at the end of the frame (step 22).
+// F1, F2, F3 and "s" clear both pages at the end of the frame.
 bool clearsAtEnd(char key) {
   return key == kKeyF1 || key == kKeyF2 || key == kKeyF3 || key == kKeyReset;
 }
@@ -77,7 +68,7 @@ unsigned frameDelayMs(int speed) { return static_cast<unsigned>(1002 - 10 * spee
 
 void VectorDisplay::start() {
   timeStep_ = 0;
-  displayMode_ = 1;
+  displayMode_ = kOnePointer;
   speed_ = kStartSpeed;
   drawPage_ = 1;
   erasePage_ = 0;
@@ -103,23 +94,23 @@ void VectorDisplay::drawFixedTexts() {
 
 void VectorDisplay::applyPendingChange() {
   switch (pendingChange_) {
-    case 1:
+    case kPeriod1Up:
       settings_.Periode1 += kPeriodStep;
       break;
-    case 2:
+    case kPeriod1Down:
       settings_.Periode1 -= kPeriodStep;
       break;
-    case 3:
+    case kPeriod2Up:
       settings_.Periode2 += kPeriodStep;
       break;
-    case 4:
+    case kPeriod2Down:
       settings_.Periode2 -= kPeriodStep;
       break;
     default:
       return;
   }
   timeStep_ = 0;
-  pendingChange_ = 0;
+  pendingChange_ = kNoChange;
 }
 
 void VectorDisplay::wrapCommonPeriod() {
@@ -156,7 +147,7 @@ void VectorDisplay::drawPointer(PixelPoint tip) { graph::line(kCentre.x, kCentre
 
 void VectorDisplay::drawBar(PixelPoint tip, int colour) {
   graph::setfillstyle(graph::SolidFill, colour);
-  graph::bar(kBarLeft, tip.y - kBarHalfHeight, kBarRight, tip.y + kBarHalfHeight);
+  graph::bar(kBarLeft, tip.y - kBarHalfHeightPx, kBarRight, tip.y + kBarHalfHeightPx);
 }
 
 void VectorDisplay::pauseIfAsked() {
@@ -173,28 +164,28 @@ void VectorDisplay::readLastKey() {
 void VectorDisplay::actOnKey() {
   switch (key_) {
     case kKeyF1:
-      displayMode_ = 1;
+      displayMode_ = kOnePointer;
       break;
     case kKeyF2:
-      displayMode_ = 2;
+      displayMode_ = kTwoPointers;
       break;
     case kKeyF3:
-      displayMode_ = 3;
+      displayMode_ = kWithSum;
       break;
     case kKeyF4:
-      displayMode_ = 4;
+      displayMode_ = kWithTrace;
       break;
     case kKeyF5:
-      pendingChange_ = 1;
+      pendingChange_ = kPeriod1Up;
       break;
     case kKeyF6:
-      pendingChange_ = 2;
+      pendingChange_ = kPeriod1Down;
       break;
     case kKeyF7:
-      pendingChange_ = 3;
+      pendingChange_ = kPeriod2Up;
       break;
     case kKeyF8:
-      pendingChange_ = 4;
+      pendingChange_ = kPeriod2Down;
       break;
     case kKeyF9:
       ++speed_;
@@ -215,19 +206,16 @@ void VectorDisplay::actOnKey() {
   if (speed_ < kMinSpeed) speed_ = kMaxSpeed;
 }
 
-bool VectorDisplay::frame(FrameDelay delay) {
-  // 1. Fixed texts on the page that is active now.
-  drawFixedTexts();
-  // 2. and 3. Period change asked for in the last frame; common-period wrap.
+void VectorDisplay::advanceTimeStep() {
   applyPendingChange();
   wrapCommonPeriod();
-  // 4. and 5. Next time step, drawn on the hidden page.
   ++timeStep_;
   drawPage_ = 1 - drawPage_;
   erasePage_ = 1 - drawPage_;
   graph::setactivepage(drawPage_);
-  // 6. to 9. The picture of this time step.
-  const PointerTips tips = pointerTips(settings_, timeStep_);
+}
+
+void VectorDisplay::drawPicture(const PointerTips& tips) {
   drawAxis();
   drawSpeedText();
   graph::setcolor(kTraceHintColour);
@@ -237,30 +225,20 @@ bool VectorDisplay::frame(FrameDelay delay) {
   drawPointer(tips.pointer1);
   drawBar(tips.pointer1, kPointer1Colour);
   drawPeriodText(2);
-  if (displayMode_ >= 2) {
+  if (displayMode_ >= kTwoPointers) {
     drawPointer(tips.pointer2);
     drawBar(tips.pointer2, kPointer2Colour);
   }
   graph::setcolor(kSumColour);
   graph::setfillstyle(graph::SolidFill, kSumColour);
   resultantTip_ = tips.sum;
-  if (displayMode_ >= 3) {
+  if (displayMode_ >= kWithSum) {
     drawPointer(tips.sum);
     drawBar(tips.sum, kSumColour);
   }
-  // 10. and 11. Show it and hold it for the frame time.
-  graph::setvisualpage(drawPage_);
-  if (delay == FrameDelay::Wait) crt::delay(frameDelayMs(speed_));
-  // 12. Pause until a key comes.
-  pauseIfAsked();
-  // 13. to 15. Keys that change the picture clear both pages first.
-  if (clearsBeforeErasing(key_)) graph::cleardevice();
-  graph::setactivepage(erasePage_);
-  const PointerTips previous = pointerTips(settings_, timeStep_ - 1);
-  if (clearsBeforeErasing(key_)) graph::cleardevice();
-  // 16. Only the last key of those waiting counts.
-  readLastKey();
-  // 17. to 19. Clean the hidden page of the previous time step.
+}
+
+void VectorDisplay::erasePicture(const PointerTips& previous) {
   graph::setfillstyle(graph::SolidFill, kEraseColour);
   graph::bar(kBarLeft, 1, kBarRight, graph::kHeight);
   drawAxis();
@@ -271,29 +249,50 @@ bool VectorDisplay::frame(FrameDelay delay) {
   drawPeriodText(2);
   graph::setcolor(kEraseColour);
   drawPointer(previous.pointer2);
-  // 20. and 21. The previous sum goes on both pages, its trace dot stays on both.
+  // The previous sum goes on both pages, its trace dot stays on both.
   resultantTip_ = previous.sum;
-  if (displayMode_ >= 3) {
+  if (displayMode_ >= kWithSum) {
     graph::setcolor(kEraseColour);
     graph::setactivepage(drawPage_);
     drawPointer(previous.sum);
     graph::setactivepage(erasePage_);
     drawPointer(previous.sum);
   }
-  if (displayMode_ == 4) {
+  if (displayMode_ == kWithTrace) {
     graph::setactivepage(drawPage_);
     graph::putpixel(resultantTip_.x, resultantTip_.y, kTraceColour);
     graph::setactivepage(erasePage_);
     graph::putpixel(resultantTip_.x, resultantTip_.y, kTraceColour);
   }
-  // 22. Keys that start the picture afresh clear both pages; page 0 stays active.
-  if (clearsAtEnd(key_)) {
-    graph::setactivepage(1);
-    graph::cleardevice();
-    graph::setactivepage(0);
-    graph::cleardevice();
-  }
-  // 23.
+}
+
+void VectorDisplay::clearBothPages() {
+  graph::setactivepage(1);
+  graph::cleardevice();
+  graph::setactivepage(0);
+  graph::cleardevice();
+}
+
+bool VectorDisplay::frame(FrameDelay delay) {
+  // Fixed texts on the page that is active now, then the next time step
+  // (after a period change asked for in the last frame) on the hidden page.
+  drawFixedTexts();
+  advanceTimeStep();
+  drawPicture(pointerTips(settings_, timeStep_));
+  // Show it and hold it for the frame time; pause until a key comes.
+  graph::setvisualpage(drawPage_);
+  if (delay == FrameDelay::Wait) crt::delay(frameDelayMs(speed_));
+  pauseIfAsked();
+  // Keys that change the picture clear both pages first.
+  if (clearsBeforeErasing(key_)) graph::cleardevice();
+  graph::setactivepage(erasePage_);
+  if (clearsBeforeErasing(key_)) graph::cleardevice();
+  // Only the last key of those waiting counts.
+  readLastKey();
+  // Clean the hidden page of the previous time step.
+  erasePicture(pointerTips(settings_, timeStep_ - 1));
+  // Keys that start the picture afresh clear both pages; page 0 stays active.
+  if (clearsAtEnd(key_)) clearBothPages();
   actOnKey();
   return key_ != kKeyEsc;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "machine/colours.h"
 #include "toolbox/types.h"
 
 namespace oscillo {
@@ -30,15 +31,15 @@ struct PixelPoint {
 constexpr PixelPoint kCentre{360, 175};
 constexpr int kBarLeft = 145;
 constexpr int kBarRight = 155;
-constexpr int kBarHalfHeight = 5;
-constexpr int kAxisColour = 8;
-constexpr int kPointer1Colour = 3;
-constexpr int kPointer2Colour = 14;
-constexpr int kSumColour = 13;
-constexpr int kTraceColour = 2;
-constexpr int kEraseColour = 0;
-constexpr int kTextColour = 15;
-constexpr int kTraceHintColour = 10;
+constexpr int kBarHalfHeightPx = 5;
+constexpr int kAxisColour = machine::kDarkGray;
+constexpr int kPointer1Colour = machine::kCyan;
+constexpr int kPointer2Colour = machine::kYellow;
+constexpr int kSumColour = machine::kLightMagenta;
+constexpr int kTraceColour = machine::kGreen;
+constexpr int kEraseColour = machine::kBlack;
+constexpr int kTextColour = machine::kWhite;
+constexpr int kTraceHintColour = machine::kLightGreen;
 
 // Rounds to the nearest integer, halves away from zero.
 long roundHalfAway(double x);
@@ -57,6 +58,14 @@ PointerTips pointerTips(const OscillationSettings& settings, std::int32_t timeSt
 unsigned frameDelayMs(int speed);
 
 enum class FrameDelay { Wait, Skip };
+
+// What the display shows (F1 to F4); each mode adds to the one before.
+// In order from 1: pointer 1 and its bar; and pointer 2 with its bar; and
+// their sum with its bar; and the trace of the sum's tip.
+enum DisplayMode : int { kOnePointer = 1, kTwoPointers, kWithSum, kWithTrace };
+
+// A period change asked for with F5 to F8, made at the next frame.
+enum PeriodChange : int { kNoChange = 0, kPeriod1Up, kPeriod1Down, kPeriod2Up, kPeriod2Down };
 
 // The running display. One object per entry into the display; frame()
 // runs one time step, so tests and benchmarks can drive the frames one by
@@ -85,8 +94,12 @@ class VectorDisplay {
 
  private:
   void drawFixedTexts();
+  void advanceTimeStep();
   void applyPendingChange();
   void wrapCommonPeriod();
+  void drawPicture(const PointerTips& tips);
+  void erasePicture(const PointerTips& previous);
+  void clearBothPages();
   void drawSpeedText();
   void drawPeriodText(int which);
   void drawAxis();
@@ -98,9 +111,9 @@ class VectorDisplay {
 
   OscillationSettings& settings_;
   std::int32_t timeStep_ = 0;
-  int displayMode_ = 1;
+  DisplayMode displayMode_ = kOnePointer;
   std::uint8_t speed_ = 98;
-  int pendingChange_ = 0;
+  PeriodChange pendingChange_ = kNoChange;
   int drawPage_ = 1;  // swapped before the first frame draws, so that one draws on page 0
   int erasePage_ = 0;
   char key_ = ' ';

@@ -55,6 +55,10 @@ char upperCaseChar(char c);
 ShortString upperCaseText(const ShortString& s);
 // intToText(n) with a "0" in front when it has fewer than two characters.
 ShortString twoDigits(std::uint16_t n);
+
+// The low 16 bits of a 32-bit integer, as a 16-bit variable keeps them.
+inline std::int16_t lowInt16(std::int32_t value) { return static_cast<std::int16_t>(value); }
+inline std::uint16_t lowUint16(std::int32_t value) { return static_cast<std::uint16_t>(value); }
 inline ShortString chooseText(bool cond, const ShortString& a, const ShortString& b) {
   return cond ? a : b;
 }

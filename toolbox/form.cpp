@@ -16,9 +16,6 @@ namespace toolbox {
 
 namespace {
 
-// The field list exists from the first addField to the end of runForm.
-bool fieldListExists = false;
-
 EditMode editModeOf(FieldKind kind) {
   switch (kind) {
     case FieldKind::kByte:
@@ -68,7 +65,7 @@ ShortString textOf(const FormField& field) {
 }
 
 // Converts editText into the field's variable.
-void convertInto(const FormField& field) {
+void convertInto(const FormField& field, const ShortString& editText) {
   switch (field.kind) {
     case FieldKind::kByte:
       *static_cast<std::uint8_t*>(field.value) = static_cast<std::uint8_t>(textToInt(editText));
@@ -116,53 +113,53 @@ void writeLabel(const FormField& field) {
   crt::write(field.label);
 }
 
-// Builds editText from the variable and shows it (and edits it unless
-// showOnly) with the line editor at the cursor.
-void showField(const FormField& field, bool showOnly) {
+// Shows the variable's text at the cursor, in the colours current now;
+// editText holds it afterwards.
+void showField(const FormField& field, ShortString& editText) {
   editText = textOf(field);
-  editLine(editText, field.width, editModeOf(field.kind), showOnly);
+  editLine(editText, field.width, editModeOf(field.kind), true);
 }
 
 // Label and editText as they stand, in the value colours.
-void showFieldAgain(const FormField& field) {
+void showFieldAgain(const FormField& field, const ShortString& editText) {
   writeLabel(field);
   setValueColours(field);
   crt::write(editText);
 }
 
-void storeField(const FormField& field, bool ending) {
-  convertInto(field);
-  if (textChanged && !ending) showFieldAgain(field);
-  textChanged = false;
+void storeField(const FormField& field, bool ending, FormState& state) {
+  convertInto(field, state.editText);
+  if (state.textChanged && !ending) showFieldAgain(field, state.editText);
+  state.textChanged = false;
 }
 
 // Whether the key that ended the edit stores the field.
-bool storesField(char key) {
+bool storesField(char key, const KeySet& endKeys) {
   return key == kKeyTab || key == kKeyEnter || key == kKeyDown || key == kKeyUp ||
-         contains(formEndKeys, key);
+         contains(endKeys, key);
 }
 
 // A real field takes a decimal comma as the point (most German users type
 // one), so editText then shows the point. Returns false, after the
 // message, when the text is still no number: the field is then not
 // stored and the cursor stays in it, instead of a silent 0.
-bool acceptRealText() {
-  std::replace(editText.begin(), editText.end(), ',', '.');
+bool acceptRealText(FormState& state) {
+  std::replace(state.editText.begin(), state.editText.end(), ',', '.');
   Real48 value;
-  if (tryTextToReal(editText, value)) return true;
+  if (tryTextToReal(state.editText, value)) return true;
   showMessage(cp(kNotANumberMessage));
-  stayOnField = true;
+  state.stayOnField = true;
   return false;
 }
 
-void callFieldHooks(const FormField& field) {
-  if (field.fieldHook != nullptr) field.fieldHook();
-  if (fieldHook != nullptr) fieldHook();
+void callFieldHooks(const FormField& field, Form& form) {
+  if (field.fieldHook) field.fieldHook(form.state);
+  if (form.fieldHook) form.fieldHook(form.state);
 }
 
-void callCheckHooks(const FormField& field) {
-  if (field.checkHook != nullptr) field.checkHook();
-  if (checkHook != nullptr) checkHook();
+void callCheckHooks(const FormField& field, Form& form) {
+  if (field.checkHook) field.checkHook(form.state);
+  if (form.checkHook) form.checkHook(form.state);
 }
 
 }  // namespace
@@ -187,154 +184,167 @@ void FieldList::freeElement(void* stored, std::uint16_t size) {
   dos::freeMem(stored, size);
 }
 
-FieldList& fieldList() {
-  static FieldList list;
-  return list;
-}
-
-namespace internal {
-
-void startFormUnit() {
-  // The fields of a form a previous run left open (it ended inside the
-  // form) are given back first.
-  fieldList().disposeList();
-  fieldListExists = false;
-  fieldList().initList();
-  currentField = 0;
-  editText.clear();
-  stayOnField = false;
-  textChanged = false;
-  leaveAfterLast = true;
-  formEndKeys = kInitialFormEndKeys;
-  formHookKeys = kInitialFormHookKeys;
-  fieldHook = nullptr;
-  checkHook = nullptr;
-  pendingFieldHook = nullptr;
-  pendingCheckHook = nullptr;
-  pendingReadOnly = false;
-}
-
-}  // namespace internal
+FieldList::~FieldList() { disposeList(); }
 
 // --- Operations ------------------------------------------------------------------------------
 
-void addField(std::uint8_t column, std::uint8_t row, const ShortString& label, void* value,
-              FieldKind kind, std::uint8_t width, std::uint8_t decimals) {
-  FieldList& list = fieldList();
-  if (!fieldListExists) {
-    list.initList();
-    fieldListExists = true;
-  }
+void addField(Form& form, std::uint8_t column, std::uint8_t row, const ShortString& label,
+              void* value, FieldKind kind, std::uint8_t width, std::uint8_t decimals,
+              FieldOptions options) {
+  FieldList& list = form.fields;
   list.field = FormField{
-      label, column,         row, width, decimals, pendingCheckHook, pendingFieldHook, kind,
-      value, pendingReadOnly};
-  pendingFieldHook = nullptr;
-  pendingCheckHook = nullptr;
-  pendingReadOnly = false;
+      label, column,          row, width, decimals, options.checkHook, options.fieldHook, kind,
+      value, options.readOnly};
   list.Eintrag_Anhaengen();
 }
 
-void addField(std::uint8_t column, std::uint8_t row, const ShortString& label, FieldRef value,
-              std::uint8_t width, std::uint8_t decimals) {
-  addField(column, row, label, value.value, value.kind, width, decimals);
+void addField(Form& form, std::uint8_t column, std::uint8_t row, const ShortString& label,
+              FieldRef value, std::uint8_t width, std::uint8_t decimals, FieldOptions options) {
+  addField(form, column, row, label, value.value, value.kind, width, decimals, options);
 }
 
-void setFieldHook(Hook hook) { fieldHook = hook; }
-void setCheckHook(Hook hook) { checkHook = hook; }
+namespace {
 
-void runForm() {
-  FieldList& list = fieldList();
-  // A form without fields has nothing to run.
-  if (!fieldListExists || list.isEmpty) return;
-  list.goToStart();
-  bool ending = false;
+// One run of a form: the moves between fields and one pass per field.
+class FormRun {
+ public:
+  explicit FormRun(Form& form)
+      : form_(form),
+        list_(form.fields),
+        state_(form.state),
+        editExitKeys_(form.endKeys | keySet({kKeyUp, kKeyDown}) | form.hookKeys) {}
 
-  // Draw all fields, then go to the field where the last run ended.
-  const std::uint16_t startField = currentField;
-  for (std::int32_t i = 1; list.seekEntry(i); ++i) {
-    writeLabel(list.field);
-    setValueColours(list.field);
-    showField(list.field, true);
+  void run() {
+    drawAllFields();
+    do {
+      pass();
+    } while (!ending_ || state_.stayOnField);
   }
-  list.goToStart();
-  if (!list.seekEntry(startField)) list.goToStart();
 
-  editExitKeys = formEndKeys | keySet({kKeyUp, kKeyDown}) | formHookKeys;
+ private:
+  // Draws all fields, then goes to the field where the last run ended.
+  void drawAllFields() {
+    list_.goToStart();
+    const std::uint16_t startField = state_.currentField;
+    for (std::int32_t i = 1; list_.seekEntry(i); ++i) {
+      writeLabel(list_.field);
+      setValueColours(list_.field);
+      showField(list_.field, state_.editText);
+    }
+    list_.goToStart();
+    if (!list_.seekEntry(startField)) list_.goToStart();
+  }
 
-  auto moveForward = [&] {
+  void moveForward() {
     do {
-      if (!list.stepForward()) {
-        currentField = 1;
-        if (leaveAfterLast) {
-          ending = true;
+      if (!list_.stepForward()) {
+        state_.currentField = 1;
+        if (form_.leaveAfterLast) {
+          ending_ = true;
         } else {
-          list.goToStart();
-          list.seekEntry(1);
+          list_.goToStart();
+          list_.seekEntry(1);
         }
       }
-    } while (list.field.readOnly && !ending);
-  };
-  auto moveBack = [&] {
+    } while (list_.field.readOnly && !ending_);
+  }
+
+  void moveBack() {
     do {
-      if (!list.stepBack()) {
-        while (list.stepForward()) {
+      if (!list_.stepBack()) {
+        while (list_.stepForward()) {
         }
       }
-    } while (list.field.readOnly && !ending);
-  };
+    } while (list_.field.readOnly && !ending_);
+  }
 
-  do {
-    // The field of this pass (moving loads the next one into the list).
-    const FormField field = list.field;
-    currentField = static_cast<std::uint16_t>(list.List_pos);
-    if (field.readOnly && currentField == 1) lastEditKey = kKeyDown;
-    if (!field.readOnly) lastEditKey = kKeySpace;
-    callFieldHooks(field);
-
+  // Shows the field in the edit colours and lets the user edit it (a
+  // read-only field is only shown); the key that ended it goes into the
+  // state.
+  void editField(const FormField& field) {
     writeLabel(field);
     crt::textcolor(kWhite);
     crt::textbackground(kBlack);
-    showField(field, field.readOnly);
-    showFieldAgain(field);
-
-    if (contains(formHookKeys, lastEditKey)) callFieldHooks(field);
-
-    stayOnField = false;
-    editText = trimBlanks(editText);
-    // The program's checks are about numbers: they see no refused text.
-    const bool refused =
-        field.kind == FieldKind::kReal && storesField(lastEditKey) && !acceptRealText();
-    if (!refused) callCheckHooks(field);
-
-    if (isNumber(field.kind)) {
-      editText.erase(std::remove(editText.begin(), editText.end(), ' '), editText.end());
-      editText = padLeft(editText, field.width);
-      textChanged = true;
+    state_.editText = textOf(field);
+    const KeyPress press = editLine(state_.editText, field.width, editModeOf(field.kind),
+                                    field.readOnly, editExitKeys_);
+    if (!field.readOnly && field.width != 0) {
+      state_.lastEditKey = press.key;
+      state_.extendedKey = press.extended;
     }
+    showFieldAgain(field, state_.editText);
+  }
 
-    switch (lastEditKey) {
+  // The hooks' view of the edited text: trimmed, and a number without any
+  // blank, right-aligned. Returns true when a real field's text was
+  // refused as no number; the program's checks, which are about numbers,
+  // then do not see it.
+  bool checkEditedText(const FormField& field) {
+    state_.stayOnField = false;
+    state_.editText = trimBlanks(state_.editText);
+    const bool refused = field.kind == FieldKind::kReal &&
+                         storesField(state_.lastEditKey, form_.endKeys) && !acceptRealText(state_);
+    if (!refused) callCheckHooks(field, form_);
+    if (isNumber(field.kind)) {
+      ShortString& text = state_.editText;
+      text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+      text = padLeft(text, field.width);
+      state_.textChanged = true;
+    }
+    return refused;
+  }
+
+  // Stores the field unless its text was refused, and moves on or ends
+  // as the key says.
+  void actOnKey(const FormField& field, bool refused) {
+    switch (state_.lastEditKey) {
       case kKeyTab:
       case kKeyEnter:
       case kKeyDown:
-        if (!field.readOnly && !refused) storeField(field, ending);
-        if (!stayOnField) moveForward();
+        if (!field.readOnly && !refused) storeField(field, ending_, state_);
+        if (!state_.stayOnField) moveForward();
         break;
       case kKeyUp:
-        if (!refused) storeField(field, ending);
-        if (!stayOnField) moveBack();
+        if (!refused) storeField(field, ending_, state_);
+        if (!state_.stayOnField) moveBack();
         break;
       default:
         break;
     }
-    if (contains(formEndKeys, lastEditKey)) {
-      if (!refused) storeField(field, ending);
-      ending = true;
+    if (contains(form_.endKeys, state_.lastEditKey)) {
+      if (!refused) storeField(field, ending_, state_);
+      ending_ = true;
     }
-    if (refused) textChanged = false;
-  } while (!ending || stayOnField);
+    if (refused) state_.textChanged = false;
+  }
 
-  list.disposeList();
-  fieldListExists = false;
+  void pass() {
+    // The field of this pass (moving loads the next one into the list).
+    const FormField field = list_.field;
+    state_.currentField = static_cast<std::uint16_t>(list_.List_pos);
+    if (field.readOnly && state_.currentField == 1) state_.lastEditKey = kKeyDown;
+    if (!field.readOnly) state_.lastEditKey = kKeySpace;
+    callFieldHooks(field, form_);
+    editField(field);
+    if (contains(form_.hookKeys, state_.lastEditKey)) callFieldHooks(field, form_);
+    const bool refused = checkEditedText(field);
+    actOnKey(field, refused);
+  }
+
+  Form& form_;
+  FieldList& list_;
+  FormState& state_;
+  const KeySet editExitKeys_;
+  bool ending_ = false;
+};
+
+}  // namespace
+
+void runForm(Form& form) {
+  // A form without fields has nothing to run.
+  if (form.fields.isEmpty) return;
+  FormRun(form).run();
+  form.fields.disposeList();
 }
 
 }  // namespace toolbox

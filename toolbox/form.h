@@ -1,15 +1,16 @@
 // The form unit: an entry form of labelled fields bound to the program's
 // variables, edited with the line editor.
 //
-//   addField(5, 3, "Periode 1:"_cp, settings.period1, 8, 2);  // Real48
-//   addField(5, 4, "Amplitude:"_cp, settings.amplitude, 5);   // std::int16_t
-//   setCheckHook(checkRanges);
-//   runForm();
-//   if (lastEditKey == kKeyEsc) ...
+//   Form form;  // kept by the program across runs
+//   form.checkHook = checkRanges;  // void checkRanges(FormState& state)
+//   addField(form, 5, 3, "Periode 1:"_cp, settings.period1, 8, 2);  // Real48
+//   addField(form, 5, 4, "Amplitude:"_cp, settings.amplitude, 5);   // std::int16_t
+//   runForm(form);
+//   if (form.state.lastEditKey == kKeyEsc) ...
 //
-// Hooks take no arguments; they read currentField, editText, lastEditKey
-// and extendedKey, and may replace editText (then set textChanged) or set
-// stayOnField to keep the cursor in the field.
+// Hooks get the form's state: they read currentField, editText,
+// lastEditKey and extendedKey, and may replace editText (then set
+// textChanged) or set stayOnField to keep the cursor in the field.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,27 @@
 
 namespace toolbox {
 
-using Hook = void (*)();
+// What the form and its hooks share.
+struct FormState {
+  // Number of the field in work (1 for the first). Kept after the form
+  // ends (1 when it was left by moving on from the last field); the next
+  // run starts there.
+  std::uint16_t currentField = 0;
+  // Text of the current field during a pass.
+  ShortString editText;
+  // The key that ended the last edit (for an extended key its scan code,
+  // extendedKey telling which).
+  char lastEditKey = 0;
+  bool extendedKey = false;
+  // Set by a check hook to keep the cursor in the field (and the form open).
+  bool stayOnField = false;
+  // Set by a check hook that replaced editText, so the field is shown again.
+  bool textChanged = false;
+};
+
+// A hook is a plain function, so a field stays the same small record on
+// the program's heap.
+using Hook = void (*)(FormState& state);
 
 enum class FieldKind : std::uint8_t {
   kByte = 0,     // std::uint8_t
@@ -62,6 +83,13 @@ struct FormField {
 // The form's fields (a record list of FormField copies).
 class FieldList : public RecordList {
  public:
+  FieldList() = default;
+  // The fields a run left in the list (it ended inside the form) are
+  // given back with it.
+  ~FieldList() override;
+  FieldList(const FieldList&) = delete;
+  FieldList& operator=(const FieldList&) = delete;
+
   FormField field;  // the current record
 
  protected:
@@ -70,49 +98,46 @@ class FieldList : public RecordList {
   void freeElement(void* stored, std::uint16_t size) override;
 };
 
-// --- Unit variables (hooks and programs read or set them) ------------------
-
-// Number of the field in work (1 for the first). Kept after the form ends
-// (1 when it was left by moving on from the last field); the next run starts
-// there.
-inline std::uint16_t currentField = 0;
-// Text of the current field during a pass.
-inline ShortString editText;
-// Set by a check hook to keep the cursor in the field (and the form open).
-inline bool stayOnField = false;
-// Set by a check hook that replaced editText, so the field is shown again.
-inline bool textChanged = false;
-// Moving on from the last field ends the form (true) or wraps to field 1.
-inline bool leaveAfterLast = true;
-// Keys that end the form, and keys after which the field hooks run again.
 inline const KeySet kInitialFormEndKeys = keySet({kKeyEsc});
 inline const KeySet kInitialFormHookKeys = keyRange(kKeyF1, kKeyF10);
-inline KeySet formEndKeys = kInitialFormEndKeys;
-inline KeySet formHookKeys = kInitialFormHookKeys;
-// Program-wide hooks (after the field's own ones).
-inline Hook fieldHook = nullptr;
-inline Hook checkHook = nullptr;
-// Taken into the next field added, then reset.
-inline Hook pendingFieldHook = nullptr;
-inline Hook pendingCheckHook = nullptr;
-inline bool pendingReadOnly = false;
+
+// What sets a field apart besides its place, label, variable and width.
+struct FieldOptions {
+  Hook fieldHook = nullptr;  // before the program-wide field hook
+  Hook checkHook = nullptr;  // before the program-wide check hook
+  bool readOnly = false;
+};
+
+// One entry form: its fields, its state shared with the hooks and its
+// settings. A program keeps its form for the whole run; the state, the key
+// sets, the hooks and leaveAfterLast keep their values across runs, the
+// fields are added again before each run.
+struct Form {
+  FieldList fields;  // empty outside addField..runForm
+  FormState state;
+  // Moving on from the last field ends the form (true) or wraps to field 1.
+  bool leaveAfterLast = true;
+  // Keys that end the form, and keys after which the field hooks run again.
+  KeySet endKeys = kInitialFormEndKeys;
+  KeySet hookKeys = kInitialFormHookKeys;
+  // Program-wide hooks (after the field's own ones).
+  Hook fieldHook = nullptr;
+  Hook checkHook = nullptr;
+};
 
 // Adds a field at the end of the form: label at (column, row), the value
 // field right after it, `width` cells wide.
-void addField(std::uint8_t column, std::uint8_t row, const ShortString& label, void* value,
-              FieldKind kind, std::uint8_t width, std::uint8_t decimals);
-void addField(std::uint8_t column, std::uint8_t row, const ShortString& label, FieldRef value,
-              std::uint8_t width, std::uint8_t decimals = 0);
+void addField(Form& form, std::uint8_t column, std::uint8_t row, const ShortString& label,
+              void* value, FieldKind kind, std::uint8_t width, std::uint8_t decimals,
+              FieldOptions options = {});
+void addField(Form& form, std::uint8_t column, std::uint8_t row, const ShortString& label,
+              FieldRef value, std::uint8_t width, std::uint8_t decimals = 0,
+              FieldOptions options = {});
 
 // Shows all fields and runs the form until it ends; then the field list is
-// empty. lastEditKey tells the key that ended the last pass (27 for Esc).
-void runForm();
-
-void setFieldHook(Hook hook);
-void setCheckHook(Hook hook);
-
-// The form's field list (empty outside addField..runForm).
-FieldList& fieldList();
+// empty. state.lastEditKey tells the key that ended the last pass (27 for
+// Esc).
+void runForm(Form& form);
 
 // Shown when a real field holds no number; the field keeps its value and
 // the cursor stays in it. A decimal comma counts as the point.

@@ -11,9 +11,8 @@ namespace toolbox::internal {
 // corners; blanks inside (columns left+1..right-2, rows top+1..bottom-3).
 void drawFrame(int left, int top, int right, int bottom);
 
-// Start-up of the units whose state lives in their own source file.
-void startScreenUnit();
-void startFormUnit();
+// Start-up of the settings unit (its flag and the files whose failed save
+// was reported in this run).
 void startSettingsUnit();
 
 }  // namespace toolbox::internal

@@ -54,6 +54,44 @@ bool removeWord(ShortString& text, std::string_view word) {
   return true;
 }
 
+// The length of the longest line between the semicolons (the whole text's
+// length when every line is empty).
+std::size_t longestLineLength(const ShortString& text) {
+  std::size_t maxLength = 0;
+  std::size_t lineLength = 0;
+  for (char c : text) {
+    if (c == ';') {
+      lineLength = 0;
+    } else {
+      maxLength = std::max(maxLength, ++lineLength);
+    }
+  }
+  return maxLength == 0 ? text.size() : maxLength;
+}
+
+// Writes the lines between the semicolons one below the other from
+// (column, row); centred within centreWidth cells unless that is 0.
+void writeMessageLines(const ShortString& text, std::uint8_t column, std::uint8_t row,
+                       std::uint8_t centreWidth) {
+  std::uint8_t lineNumber = 0;
+  ShortString line;
+  auto writeLine = [&] {
+    crt::gotoxy(column, static_cast<std::uint8_t>(row + lineNumber));
+    if (centreWidth != 0) crt::write(ShortString((centreWidth - line.size()) / 2, ' '));
+    crt::write(line);
+    line.clear();
+    ++lineNumber;
+  };
+  for (char c : text) {
+    if (c == ';') {
+      writeLine();
+    } else {
+      line.push_back(c);
+    }
+  }
+  writeLine();
+}
+
 }  // namespace
 
 namespace internal {
@@ -76,19 +114,13 @@ void drawFrame(int left, int top, int right, int bottom) {
   }
 }
 
-void startScreenUnit() {
-  extendedKey = false;
-  editExitKeys = kInitialEditExitKeys;
-  lastEditKey = 0;
-}
-
 }  // namespace internal
 
 // --- Message box -----------------------------------------------------------------
 
 namespace {
 
-char showMessageBox(std::string text) {
+KeyPress showMessageBox(std::string text) {
   const crt::TextPage savedPage = crt::textPage();
   const int savedX = crt::wherex();
   const int savedY = crt::wherey();
@@ -106,23 +138,12 @@ char showMessageBox(std::string text) {
   const bool quiet = removeWord(text, kQuiet);
   text = trimBlanks(text);
 
-  // Measure: lines between the semicolons.
   const auto semicolons = static_cast<std::uint8_t>(std::count(text.begin(), text.end(), ';'));
-  std::size_t maxLength = 0;
-  std::size_t lineLength = 0;
-  for (char c : text) {
-    if (c == ';') {
-      lineLength = 0;
-    } else {
-      maxLength = std::max(maxLength, ++lineLength);
-    }
-  }
-  if (maxLength == 0) maxLength = text.size();
-  const auto maxLen = static_cast<std::uint8_t>(maxLength);
+  const auto textWidth = static_cast<std::uint8_t>(longestLineLength(text));
 
   // The box, in the 8-bit arithmetic of the screen coordinates.
-  const std::uint8_t left = static_cast<std::uint8_t>(38 - maxLen / 2);
-  const std::uint8_t right = static_cast<std::uint8_t>(maxLen / 2 + 42);
+  const std::uint8_t left = static_cast<std::uint8_t>(38 - textWidth / 2);
+  const std::uint8_t right = static_cast<std::uint8_t>(textWidth / 2 + 42);
   const std::uint8_t top = static_cast<std::uint8_t>(10 - semicolons / 2);
   const std::uint8_t bottom = static_cast<std::uint8_t>(semicolons / 2 + 14 + semicolons % 2);
 
@@ -131,28 +152,15 @@ char showMessageBox(std::string text) {
   internal::drawFrame(left, top, right, bottom);
   if (!quiet) playAlarm();
 
-  std::uint8_t lineNumber = 0;
-  ShortString line;
-  auto writeLine = [&] {
-    crt::gotoxy(static_cast<std::uint8_t>(left + 2),
-                static_cast<std::uint8_t>(top + 1 + lineNumber));
-    if (centered) crt::write(ShortString((maxLen - line.size()) / 2, ' '));
-    crt::write(line);
-    line.clear();
-    ++lineNumber;
-  };
-  for (char c : text) {
-    if (c == ';') {
-      writeLine();
-    } else {
-      line.push_back(c);
-    }
-  }
-  writeLine();
+  writeMessageLines(text, static_cast<std::uint8_t>(left + 2), static_cast<std::uint8_t>(top + 1),
+                    centered ? textWidth : 0);
 
   crt::waitForKey();
-  char result = 0;
-  while (crt::keypressed()) result = upperCaseChar(readKeyExt());
+  KeyPress result;
+  while (crt::keypressed()) {
+    result = readKeyExt();
+    result.key = upperCaseChar(result.key);
+  }
 
   if (pushedPosition) {
     Pop_pos();
@@ -171,9 +179,9 @@ char showMessageBox(std::string text) {
 
 }  // namespace
 
-char showMessage(ShortString text) { return showMessageBox(toShortString(text)); }
+KeyPress showMessage(ShortString text) { return showMessageBox(toShortString(text)); }
 
-char showLongMessage(std::string_view text) { return showMessageBox(std::string(text)); }
+KeyPress showLongMessage(std::string_view text) { return showMessageBox(std::string(text)); }
 
 void playAlarm() {
   for (int i = 0; i < kAlarmRepeats; ++i) {
@@ -185,11 +193,11 @@ void playAlarm() {
   crt::nosound();
 }
 
-char readKeyExt() {
-  char key = crt::readkey();
-  extendedKey = key == 0;
-  if (extendedKey) key = crt::readkey();
-  return key;
+KeyPress readKeyExt() {
+  KeyPress press{crt::readkey(), false};
+  press.extended = press.key == 0;
+  if (press.extended) press.key = crt::readkey();
+  return press;
 }
 
 // --- Line editor ------------------------------------------------------------------
@@ -214,8 +222,12 @@ bool accepts(EditMode mode, char ch) {
 // One editing call: the field's cells and the cursor on them.
 class LineEditor {
  public:
-  LineEditor(int width, EditMode mode)
-      : width_(width), mode_(mode), startX_(crt::wherex()), startY_(crt::wherey()) {}
+  LineEditor(int width, EditMode mode, const KeySet& exitKeys)
+      : width_(width),
+        mode_(mode),
+        exitKeys_(exitKeys),
+        startX_(crt::wherex()),
+        startY_(crt::wherey()) {}
 
   void prepare(ShortString& text) {
     const int trimmedLength = static_cast<int>(trimBlanks(text).size());
@@ -227,16 +239,17 @@ class LineEditor {
   }
 
   // Edits until an ending key; returns it.
-  char run() {
+  KeyPress run() {
     for (;;) {
-      const char key = readKeyExt();
-      if (!extendedKey) {
+      const KeyPress press = readKeyExt();
+      const char key = press.key;
+      if (!press.extended) {
         if (key != kKeyEnter && key != kKeyEsc) type(key);
       } else {
         handleExtended(key);
       }
-      if (key == kKeyTab || key == kKeyEnter || key == kKeyEsc) return key;
-      if (extendedKey && contains(editExitKeys, key)) return key;
+      if (key == kKeyTab || key == kKeyEnter || key == kKeyEsc) return press;
+      if (press.extended && contains(exitKeys_, key)) return press;
     }
   }
 
@@ -332,6 +345,7 @@ class LineEditor {
 
   int width_;
   EditMode mode_;
+  const KeySet& exitKeys_;
   int startX_;
   int startY_;
   int cursor_ = 0;
@@ -340,14 +354,15 @@ class LineEditor {
 
 }  // namespace
 
-void editLine(ShortString& text, std::uint8_t width, EditMode mode, bool showOnly) {
-  LineEditor editor(width, mode);
+KeyPress editLine(ShortString& text, std::uint8_t width, EditMode mode, bool showOnly,
+                  const KeySet& editExitKeys) {
+  LineEditor editor(width, mode, editExitKeys);
   editor.prepare(text);
   // A field without cells has nothing to edit.
-  if (showOnly || width == 0) return;
-  const char key = editor.run();
-  if (key != kKeyEsc) text = editor.cells();
-  lastEditKey = key;
+  if (showOnly || width == 0) return {};
+  const KeyPress press = editor.run();
+  if (press.key != kKeyEsc) text = editor.cells();
+  return press;
 }
 
 }  // namespace toolbox

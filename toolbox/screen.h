@@ -9,9 +9,14 @@
 
 namespace toolbox {
 
-// True when the last key returned by readKeyExt was an extended key (the
-// keyboard delivered 0 and then the scan code).
-inline bool extendedKey = false;
+// A key as the toolbox's readers return it: an ordinary key is its
+// character, an extended key (the keyboard delivered 0 and then the scan
+// code) its scan code with `extended` set. It reads as its code.
+struct KeyPress {
+  char key = 0;
+  bool extended = false;
+  operator char() const { return key; }  // NOLINT(google-explicit-constructor)
+};
 
 // Shows `text` in a red box with a double frame in the middle of the
 // screen, sounds the alarm, waits for a key and restores the whole text
@@ -19,19 +24,19 @@ inline bool extendedKey = false;
 // (first occurrence, removed) centres every line; "QUIET" (first
 // occurrence, removed) suppresses the alarm. The whole text is trimmed of
 // blanks. Every waiting key is consumed; the result is the last one,
-// upper-cased (for an extended key its scan code, with extendedKey set).
+// upper-cased (for an extended key its scan code, marked extended).
 // Lines of at most 75 characters and at most 20 lines stay on the screen.
-char showMessage(ShortString text);
+KeyPress showMessage(ShortString text);
 // The same box for a text longer than the 255 characters that showMessage
 // keeps (a help text of many short lines).
-char showLongMessage(std::string_view text);
+KeyPress showLongMessage(std::string_view text);
 
 // Three times 1000 Hz for 50 ms and 600 Hz for 50 ms, then silence.
 void playAlarm();
 
-// Waits for a key and reads it; an extended key gives its scan code and
-// sets extendedKey.
-char readKeyExt();
+// Waits for a key and reads it; an extended key gives its scan code,
+// marked extended.
+KeyPress readKeyExt();
 
 // --- Line editor --------------------------------------------------------
 
@@ -42,22 +47,19 @@ enum class EditMode : std::uint8_t {
   kYesNo = 3,    // j and n (J and N are taken as j and n)
 };
 
-// Extended keys (scan codes) that end editLine besides Tab, Enter and Esc.
-// The form replaces the set while it runs.
+// Extended keys (scan codes) that end editLine besides Tab, Enter and Esc
+// unless the caller names others (the form does).
 inline const KeySet kInitialEditExitKeys = keySet({kKeyF1, kKeyF10, kKeyUp, kKeyDown});
-inline KeySet editExitKeys = kInitialEditExitKeys;
-
-// The key that ended the last editLine call (for an extended key its scan
-// code, extendedKey telling which).
-inline char lastEditKey = 0;
 
 // Edits `text` in a field of `width` cells (1..254) that starts at the
 // cursor, in the colours current at the call. The text is cut or padded to
-// the width and shown; with showOnly that is all (no key is read,
-// lastEditKey stays). Otherwise the user edits in insert mode until Tab,
-// Enter, Esc or an extended key in editExitKeys; then text holds the whole
-// field (exactly `width` characters) unless Esc ended it, in which case it
-// keeps the prepared (cut or padded) value, and lastEditKey the key.
-void editLine(ShortString& text, std::uint8_t width, EditMode mode, bool showOnly);
+// the width and shown; with showOnly that is all (no key is read, the
+// result is KeyPress{} with key 0). Otherwise the user edits in insert
+// mode until Tab, Enter, Esc or an extended key in editExitKeys; then text
+// holds the whole field (exactly `width` characters) unless Esc ended it,
+// in which case it keeps the prepared (cut or padded) value, and the
+// result is the key that ended the editing.
+KeyPress editLine(ShortString& text, std::uint8_t width, EditMode mode, bool showOnly,
+                  const KeySet& editExitKeys = kInitialEditExitKeys);
 
 }  // namespace toolbox

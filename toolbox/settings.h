@@ -69,8 +69,9 @@ bool fileExists(const ShortString& name, std::uint8_t attributes);
 // The driver file looked for in the driver directory.
 constexpr std::string_view kDriverFileName = "egavga.bgi";
 
-// What differs between the two programs that load a driver and start an
-// editor. All texts are plain ASCII.
+// What differs between the programs that load a driver and start an
+// editor; each such program defines its own and hands it over. All texts
+// are plain ASCII.
 struct EditorProfile {
   std::string_view configFile;    // handed to the editor, named in the error box
   std::string_view promptFile;    // where promptDriverDirectory writes the answer
@@ -81,29 +82,15 @@ struct EditorProfile {
   bool switchToTextMode;          // switch to text mode 3 before the editor
 };
 
-inline constexpr EditorProfile kFranckHertzEditorProfile{
-    "ELK.ini",  "ELK.ini",
-    "BGI_Pfad", "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\ ) ",
-    "edit.com", "vielleicht liegt der Editor nicht im Pfad.;",
-    true,
-};
-
-inline constexpr EditorProfile kWavesEditorProfile{
-    "wogen.ini", "Wogen.ini",
-    "BGI-Pfad",  "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\) ",
-    "EDIT.COM",  "vielleicht liegt \"edit\" nicht im Pfad.;",
-    false,
-};
-
-// franckhertz: returns at once when driverDirectory + "egavga.bgi" exists;
-// otherwise asks on the console until it does and then writes the answer
-// under profile.directoryKey through `file`.
+// Returns at once when driverDirectory + "egavga.bgi" exists; otherwise
+// asks on the console until it does and then writes the answer under
+// profile.directoryKey through `file`.
 void ensureDriverDirectory(const EditorProfile& profile, ShortString& driverDirectory,
                            IniFile& file);
-// waves: asks once for the directory and writes it under
-// profile.directoryKey into profile.promptFile.
+// Asks once for the directory and writes it under profile.directoryKey
+// into profile.promptFile.
 void promptDriverDirectory(const EditorProfile& profile, ShortString& driverDirectory);
-// waves' start-up check: asks once when driverDirectory is empty, then
+// A start-up check: asks once when driverDirectory is empty, then
 // repeats "... nicht gefunden !" and the prompt until the driver is found.
 void checkDriverDirectory(const EditorProfile& profile, ShortString& driverDirectory);
 // Runs the editor (editorPath, or the first profile.editorName along PATH,

@@ -11,10 +11,9 @@
 
 namespace toolbox {
 
-// Starts the toolbox's units in their order: the window unit (an empty
-// screen stack, empty position and colour stacks), the list unit, the
-// screen unit (extendedKey false, the line editor's and the form's
-// variables at their initial values). Every program calls it first.
+// Starts the toolbox: an empty screen stack, empty position and colour
+// stacks, and no settings file reported as unsaved yet. Every program
+// calls it first.
 void startUp();
 
 }  // namespace toolbox

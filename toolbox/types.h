@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "machine/colours.h"
+#include "machine/key_codes.h"
+
 namespace toolbox {
 
 // A text of at most 255 characters in code page 437 (one byte per
@@ -71,31 +74,11 @@ class Real48 {
   double value_ = 0.0;
 };
 
-// Key codes. An ordinary key is its character; an extended key is its scan
-// code, with extendedKey (screen.h) set by the toolbox's key readers.
-constexpr char kKeyBackspace = 8;
-constexpr char kKeyTab = 9;
-constexpr char kKeyEnter = 13;
-constexpr char kKeyEsc = 27;
-constexpr char kKeySpace = 32;
-constexpr char kKeyAltX = 45;
-constexpr char kKeyF1 = 59;
-constexpr char kKeyF2 = 60;
-constexpr char kKeyF3 = 61;
-constexpr char kKeyF4 = 62;
-constexpr char kKeyF5 = 63;
-constexpr char kKeyF6 = 64;
-constexpr char kKeyF7 = 65;
-constexpr char kKeyF8 = 66;
-constexpr char kKeyF9 = 67;
-constexpr char kKeyF10 = 68;
-constexpr char kKeyHome = 71;
-constexpr char kKeyUp = 72;
-constexpr char kKeyLeft = 75;
-constexpr char kKeyRight = 77;
-constexpr char kKeyEnd = 79;
-constexpr char kKeyDown = 80;
-constexpr char kKeyDel = 83;
+// Key codes and colours are the machine's (machine/key_codes.h,
+// machine/colours.h); the toolbox names them as its own. An extended key
+// is its scan code; the toolbox's key readers mark it (KeyPress, screen.h).
+using namespace machine::key_codes;
+using namespace machine::colours;
 
 // A set of key codes 0..255 (Pascal's set of Char).
 using KeySet = std::bitset<256>;
@@ -104,26 +87,6 @@ KeySet keyRange(int first, int last);
 inline bool contains(const KeySet& set, char key) {
   return set.test(static_cast<std::uint8_t>(key));
 }
-
-// The 16 text colours.
-enum Colour : int {
-  kBlack = 0,
-  kBlue = 1,
-  kGreen = 2,
-  kCyan = 3,
-  kRed = 4,
-  kMagenta = 5,
-  kBrown = 6,
-  kLightGray = 7,
-  kDarkGray = 8,
-  kLightBlue = 9,
-  kLightGreen = 10,
-  kLightCyan = 11,
-  kLightRed = 12,
-  kLightMagenta = 13,
-  kYellow = 14,
-  kWhite = 15,
-};
 
 // The exit code of the toolbox's own fatal errors.
 constexpr std::uint8_t kToolboxErrorCode = 255;

@@ -234,6 +234,21 @@ void fatalError(const ShortString& message, std::uint8_t code) {
   dos::halt(code);
 }
 
+void sayGoodbye(const ShortString& creditStart, int colourAfter) {
+  crt::textbackground(kBlack);
+  crt::clrscr();
+  crt::textcolor(kWhite);
+  crt::writeln();
+  crt::write(creditStart);
+  crt::textcolor(kRed + kBlink);
+  crt::write("Physik-Simulationen");
+  crt::textcolor(kWhite);
+  crt::writeln(" (MIT-Lizenz)");
+  crt::writeln(cp("                              .......bis zum nächsten Mal in diesem Programm"));
+  crt::textcolor(colourAfter);
+  dos::halt(0);
+}
+
 // --- Start-up ------------------------------------------------------------------------------
 
 void startUp() {
@@ -244,10 +259,9 @@ void startUp() {
   screenStack().initList();
   positionDepth = 0;
   colourDepth = 0;
-  // The list unit keeps no state of its own. The screen unit and the units
-  // started with it (line editor, form, settings files).
-  internal::startScreenUnit();
-  internal::startFormUnit();
+  // The list, screen and form units keep no state of their own (a form's
+  // state lives in the program's Form); the settings unit's flag and the
+  // files whose failed save was reported.
   internal::startSettingsUnit();
 }
 

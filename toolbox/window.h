@@ -57,7 +57,7 @@ void clickBeep();  // 3000 Hz, 1 ms
 // Reads and discards the waiting keys.
 void flushKeyboard();
 // Waits for a key, reads every waiting byte and returns the last one (for
-// an extended key its scan code; extendedKey is not touched).
+// an extended key its scan code, not marked as such).
 char readLastKey();
 
 // --- Position and colour stacks ---------------------------------------
@@ -77,5 +77,11 @@ int colourStackDepth();
 // Shows message, an empty line and "Fehler: <code>", centred, and ends the
 // program with exit code `code`.
 [[noreturn]] void fatalError(const ShortString& message, std::uint8_t code);
+
+// The farewell screen, then the end of the program with exit code 0: on
+// black, an empty line, creditStart in white, "Physik-Simulationen" in
+// blinking red, " (MIT-Lizenz)" in white, the parting line, and last the
+// colour colourAfter for whatever writes to the console next.
+[[noreturn]] void sayGoodbye(const ShortString& creditStart, int colourAfter);
 
 }  // namespace toolbox

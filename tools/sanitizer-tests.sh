@@ -30,4 +30,4 @@ cd build-asan
 # up after the mapping is gone, so the test fails at random. Also left out:
 # the package test, which packs the release build's programs, not these.
 ctest --output-on-failure --timeout 900 \
-  -E 'WindowOnXvfb\.RealKeyPressesArriveAsDosKeys|^package_deb$' "$@"
+  -E 'WindowOnXvfb\.RealKeyPressesArriveAsDosKeys|^packaging\.deb$' "$@"

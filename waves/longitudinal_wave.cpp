@@ -26,15 +26,15 @@ std::int16_t longitudinalExcitation(int m, std::uint16_t period, std::uint16_t s
 }
 
 void drawParticle(int x, int y) {
-  graph::bar(x - kLongitudinalHalfSize, y - kLongitudinalHalfSize, x + kLongitudinalHalfSize,
-             y + kLongitudinalHalfSize);
+  graph::bar(x - kLongitudinalHalfSizePx, y - kLongitudinalHalfSizePx, x + kLongitudinalHalfSizePx,
+             y + kLongitudinalHalfSizePx);
 }
 
 void drawLongitudinalRows(const LongitudinalWave& wave, const WaveSettings& settings) {
-  const int d = settings.Abstand_Longitudinal;
+  const int spacingPx = settings.Abstand_Longitudinal;
   if (settings.standingWave) {
     for (int i = 1; i <= kParticleCount; ++i) {
-      drawParticle(d * i + kLongitudinalXOffset + shownDisplacement(wave, i, true),
+      drawParticle(spacingPx * i + kLongitudinalXOffset + shownDisplacement(wave, i, true),
                    kLongitudinalRestY);
     }
     graph::setcolor(kYellow);
@@ -42,7 +42,8 @@ void drawLongitudinalRows(const LongitudinalWave& wave, const WaveSettings& sett
   }
   for (int i = 1; i <= kLongitudinalIncidentDrawn; ++i) {
     const LongitudinalParticle& p = wave.incidentWave[i];
-    drawParticle(d * i + kLongitudinalXOffset + p.displacement, kLongitudinalRestY + p.offset);
+    drawParticle(spacingPx * i + kLongitudinalXOffset + p.displacement,
+                 kLongitudinalRestY + p.offset);
   }
 }
 
@@ -56,7 +57,7 @@ void drawRings(const LongitudinalWave& wave, bool standingWave) {
   graph::outtextxy(kSphereCreditX, kSphereCreditLine2Y, "MIT-Lizenz");
   for (int i = 1; i <= kRingCount; ++i) {
     const int radius =
-        kRingSpacing * i + kRingRadiusOffset - shownDisplacement(wave, i, standingWave);
+        kRingSpacingPx * i + kRingRadiusOffset - shownDisplacement(wave, i, standingWave);
     graph::circle(kRingCentreX, kRingCentreY, radius);
   }
 }
@@ -65,7 +66,7 @@ void drawRings(const LongitudinalWave& wave, bool standingWave) {
 
 LongitudinalWave startLongitudinalWave(const WaveSettings& settings) {
   const std::uint16_t d = settings.Abstand_Longitudinal;
-  assert(d >= kMinSpacing && d <= kMaxSpacing && "the settings loader refuses other spacings");
+  assert(d >= kMinSpacingPx && d <= kMaxSpacingPx && "the settings loader refuses other spacings");
   LongitudinalWave wave;
   const std::int16_t offset = settings.standingWave ? kStandingRowOffset : 0;
   for (LongitudinalParticle& p : wave.incidentWave) p = {0, offset};
@@ -124,10 +125,10 @@ void drawLongitudinalStep(const LongitudinalWave& wave, const WaveSettings& sett
 
 void writeLongitudinalTexts() { writeRowPictureTexts("Longitudinal-Welle"); }
 
-void runLongitudinalWave(const WaveSettings& settings) {
+void runLongitudinalWave(const WaveSettings& settings, PagePair& pages) {
   LongitudinalWave wave = startLongitudinalWave(settings);
   if (!settings.sphericalWave) writeLongitudinalTexts();
-  stepUntilEsc([&] {
+  stepUntilEsc(pages, [&] {
     advanceLongitudinalWave(wave, settings.Longitudinal_Periode, settings.Abstand_Longitudinal);
     drawLongitudinalStep(wave, settings, pages);
   });

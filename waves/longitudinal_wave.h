@@ -15,7 +15,7 @@ namespace waves {
 
 constexpr int kLongitudinalRestY = 175;
 constexpr int kLongitudinalXOffset = 5;         // rest x of particle i is d * i + 5
-constexpr int kLongitudinalHalfSize = 2;        // particle squares of 5 x 5 pixels
+constexpr int kLongitudinalHalfSizePx = 2;      // particle squares of 5 x 5 pixels
 constexpr int kLongitudinalIncidentDrawn = 45;  // incident particles shown
 constexpr int kStandingRowOffset = 30;          // the incident row below the standing wave
 constexpr int kLongitudinalBandTop = 150;       // the band erased on the hidden page
@@ -23,15 +23,15 @@ constexpr int kLongitudinalBandBottom = 250;
 
 constexpr int kRingCount = 20;
 constexpr int kRingCentreX = 325, kRingCentreY = 174;
-constexpr int kRingSpacing = 15;  // rest radius of ring i is 15 * i + 9
+constexpr int kRingSpacingPx = 15;  // rest radius of ring i is 15 * i + 9
 constexpr int kRingRadiusOffset = 9;
 constexpr int kSphericalReflectionIndex = kRingCount;
 
 // The spacings the model can use: 640 div d must stay within the 60
 // particles, and the innermost ring (rest radius 24) must keep a positive
 // radius even with the standing wave (twice the rounded amplitude d / 2).
-constexpr std::uint16_t kMinSpacing = 11;
-constexpr std::uint16_t kMaxSpacing = 22;
+constexpr std::uint16_t kMinSpacingPx = 11;
+constexpr std::uint16_t kMaxSpacingPx = 22;
 
 struct LongitudinalParticle {
   std::int16_t displacement = 0;  // pixels; right, or toward the centre for rings
@@ -47,7 +47,7 @@ struct LongitudinalWave {
 };
 
 // The state at the start of a run. The spacing must lie within
-// kMinSpacing..kMaxSpacing.
+// kMinSpacingPx..kMaxSpacingPx.
 LongitudinalWave startLongitudinalWave(const WaveSettings& settings);
 
 // The model part of a step. period must not be 0.
@@ -68,6 +68,6 @@ void writeLongitudinalTexts();
 // Runs the longitudinal or (sphericalWave set) the spherical picture until
 // Esc, then closes graphics and returns to text mode 3. Graphics must have
 // been started by the caller.
-void runLongitudinalWave(const WaveSettings& settings);
+void runLongitudinalWave(const WaveSettings& settings, PagePair& pages);
 
 }  // namespace waves

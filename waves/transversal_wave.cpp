@@ -39,14 +39,14 @@ void drawTransversalStep(const TransversalWave& wave, bool standingWave, const P
   graph::setcolor(kWhite);
   graph::setfillstyle(graph::SolidFill, kWhite);
   for (int i = 1; i <= kParticleCount; ++i) {
-    int e = wave.incidentWave[i];
-    if (standingWave) e += wave.reflectedWave[i];
-    const int x = kTransversalSpacing * i;
-    const int y = kTransversalRestY + e;
+    int displacement = wave.incidentWave[i];
+    if (standingWave) displacement += wave.reflectedWave[i];
+    const int x = kTransversalSpacingPx * i;
+    const int y = kTransversalRestY + displacement;
     // Particles beyond the right edge are clipped by the graphics library.
-    if (x - kTransversalHalfSize >= kScreenWidth) break;
-    graph::bar(x - kTransversalHalfSize, y - kTransversalHalfSize, x + kTransversalHalfSize,
-               y + kTransversalHalfSize);
+    if (x - kTransversalHalfSizePx >= kScreenWidth) break;
+    graph::bar(x - kTransversalHalfSizePx, y - kTransversalHalfSizePx, x + kTransversalHalfSizePx,
+               y + kTransversalHalfSizePx);
   }
   graph::line(0, kTransversalRestY, kScreenWidth, kTransversalRestY);
 
@@ -60,10 +60,10 @@ void drawTransversalStep(const TransversalWave& wave, bool standingWave, const P
 
 void writeTransversalTexts() { writeRowPictureTexts("Transversal-Welle"); }
 
-void runTransversalWave(const WaveSettings& settings) {
+void runTransversalWave(const WaveSettings& settings, PagePair& pages) {
   writeTransversalTexts();
   TransversalWave wave;
-  stepUntilEsc([&] {
+  stepUntilEsc(pages, [&] {
     advanceTransversalWave(wave, settings.Transversal_Periode);
     drawTransversalStep(wave, settings.standingWave, pages);
   });

@@ -11,11 +11,11 @@
 
 namespace waves {
 
-constexpr int kTransversalSpacing = 20;    // pixels between particles
+constexpr int kTransversalSpacingPx = 20;  // pixels between particles
 constexpr int kTransversalRestY = 175;     // the rest line
 constexpr int kTransversalAmplitude = 35;  // pixels
-constexpr int kTransversalHalfSize = 3;    // particle squares of 7 x 7 pixels
-constexpr int kTransversalReflectionIndex = kScreenWidth / kTransversalSpacing;  // 32
+constexpr int kTransversalHalfSizePx = 3;  // particle squares of 7 x 7 pixels
+constexpr int kTransversalReflectionIndex = kScreenWidth / kTransversalSpacingPx;  // 32
 constexpr int kTransversalBandTop = 75;  // the band erased on the hidden page
 constexpr int kTransversalBandBottom = 250;
 
@@ -39,6 +39,6 @@ void writeTransversalTexts();
 
 // Runs the picture until Esc, then closes graphics and returns to text
 // mode 3. Graphics must have been started by the caller.
-void runTransversalWave(const WaveSettings& settings);
+void runTransversalWave(const WaveSettings& settings, PagePair& pages);
 
 }  // namespace waves

@@ -53,9 +53,9 @@ std::uint16_t readPeriod(const char* key, toolbox::IniFile& file) {
 std::uint16_t readSpacing(toolbox::IniFile& file) {
   const std::int32_t valueRead = toolbox::iniReadInteger(kSpacingKey, file);
   const auto spacing = static_cast<std::uint16_t>(valueRead);
-  if (spacing < kMinSpacing || spacing > kMaxSpacing) {
-    reportRefused(kSpacingKey, valueRead, kMinSpacing, kMaxSpacing, kDefaultSpacing);
-    return kDefaultSpacing;
+  if (spacing < kMinSpacingPx || spacing > kMaxSpacingPx) {
+    reportRefused(kSpacingKey, valueRead, kMinSpacingPx, kMaxSpacingPx, kDefaultSpacingPx);
+    return kDefaultSpacingPx;
   }
   return spacing;
 }
@@ -77,7 +77,7 @@ void loadWaveSettings(WaveSettings& settings) {
   settings.Transversal_Periode = madeEven(kDefaultPeriod);
   settings.BGI_Pfad.clear();
   settings.Editor = toolbox::toShortString(dos::fsearch(kEditorProgram, dos::getenv("PATH")));
-  settings.Abstand_Longitudinal = kDefaultSpacing;
+  settings.Abstand_Longitudinal = kDefaultSpacingPx;
   toolbox::iniWriteInteger(kLongitudinalPeriodKey, settings.Longitudinal_Periode, file);
   toolbox::iniWriteInteger(kTransversalPeriodKey, settings.Transversal_Periode, file);
   toolbox::iniWriteString(kDriverDirectoryKey, settings.BGI_Pfad, file);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "toolbox/settings.h"
 #include "waves/wave_model.h"
 
 namespace waves {
@@ -14,8 +15,16 @@ namespace waves {
 inline constexpr const char* kSettingsFile = "Wogen.ini";
 inline constexpr const char* kSettingsFileLower = "wogen.ini";
 
+// How the program asks for its driver directory and starts the editor.
+inline constexpr toolbox::EditorProfile kEditorProfile{
+    "wogen.ini", "Wogen.ini",
+    "BGI-Pfad",  "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\) ",
+    "EDIT.COM",  "vielleicht liegt \"edit\" nicht im Pfad.;",
+    false,
+};
+
 constexpr std::uint16_t kDefaultPeriod = 10;
-constexpr std::uint16_t kDefaultSpacing = 15;
+constexpr std::uint16_t kDefaultSpacingPx = 15;
 
 // Reads the five keys when "wogen.ini" exists (periods made even after
 // reading; refused values reported and replaced by their defaults, the file

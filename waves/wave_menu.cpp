@@ -1,8 +1,10 @@
 #include "waves/wave_menu.h"
 
+#include "machine/colours.h"
 #include "machine/crt.h"
 #include "machine/dos.h"
 #include "machine/graph.h"
+#include "machine/key_codes.h"
 #include "toolbox/toolbox.h"
 #include "waves/longitudinal_wave.h"
 #include "waves/transversal_wave.h"
@@ -15,9 +17,9 @@ namespace {
 using toolbox::ShortString;
 using namespace toolbox::literals;
 
-constexpr int kBoxText = toolbox::kBlack;
-constexpr int kKeyName = toolbox::kRed;
-constexpr int kBlinkingBlack = 128;  // black with the blink bit
+constexpr int kBoxText = machine::kBlack;
+constexpr int kKeyName = machine::kRed;
+constexpr int kBlinkingBlack = machine::kBlack + machine::kBlink;
 
 constexpr int kCursorColumn = 80, kCursorRow = 25;
 
@@ -51,14 +53,15 @@ void drawClock(int column, int row) {
 // Runs one picture after a successful graphics start, or reports the
 // graphics error; the menu stays either way.
 template <class Picture>
-void runPicture(const WaveSettings& settings, Picture picture) {
+void runPicture(WavesProgram& program, Picture picture) {
+  const WaveSettings& settings = program.settings;
   const int result = startWaveGraphics(settings);
   if (result != graph::grOk) {
     toolbox::showMessage("Fehler #" + toolbox::intToText(result) +
                          " bei Initgraph,; überprüfen Sie \"BGI-Pfad\" in \"wogen.ini\"."_cp);
     return;
   }
-  picture(settings);
+  picture(settings, program.pages);
 }
 
 }  // namespace
@@ -113,8 +116,8 @@ void confirmQuit() {
   crt::write("   Wollen Sie wirklich Schluß machen ? (J/N)"_cp);
   const char key = waitForStepKey();
   if (key == 'j' || key == 'J') {
-    crt::textbackground(toolbox::kBlack);
-    crt::textcolor(toolbox::kLightGray);
+    crt::textbackground(machine::kBlack);
+    crt::textcolor(machine::kLightGray);
     crt::clrscr();
     crt::writeln();
     crt::write("...Tschüß ! "_cp);
@@ -122,34 +125,35 @@ void confirmQuit() {
   }
 }
 
-void runWaveMenu(WaveSettings& settings) {
+void runWaveMenu(WavesProgram& program) {
+  WaveSettings& settings = program.settings;
   for (;;) {
     drawWaveMenu(settings);
     // An extended key gives its scan code, so the plain character with
     // the same code does the same (";" is F1, "-" is Alt-X, ...).
     switch (waitForStepKey()) {
-      case toolbox::kKeyF1:
-        runPicture(settings, runTransversalWave);
+      case machine::kKeyF1:
+        runPicture(program, runTransversalWave);
         break;
-      case toolbox::kKeyF2:
-        runPicture(settings, runLongitudinalWave);
+      case machine::kKeyF2:
+        runPicture(program, runLongitudinalWave);
         break;
-      case toolbox::kKeyF3:
+      case machine::kKeyF3:
         settings.sphericalWave = true;
-        runPicture(settings, runLongitudinalWave);
+        runPicture(program, runLongitudinalWave);
         settings.sphericalWave = false;
         break;
-      case toolbox::kKeyF4:
+      case machine::kKeyF4:
         settings.standingWave = !settings.standingWave;
         break;
-      case toolbox::kKeyF9:
+      case machine::kKeyF9:
       case kAltE:
-        toolbox::editSettingsFile(toolbox::kWavesEditorProfile, settings.Editor);
+        toolbox::editSettingsFile(kEditorProfile, settings.Editor);
         loadWaveSettings(settings);
         break;
-      case toolbox::kKeyF10:
-      case toolbox::kKeyEsc:
-      case toolbox::kKeyAltX:
+      case machine::kKeyF10:
+      case machine::kKeyEsc:
+      case machine::kKeyAltX:
         confirmQuit();
         break;
       default:
@@ -160,12 +164,12 @@ void runWaveMenu(WaveSettings& settings) {
 
 void run() {
   toolbox::startUp();
-  WaveSettings settings;
+  WavesProgram program;
+  WaveSettings& settings = program.settings;
   loadWaveSettings(settings);
-  toolbox::checkDriverDirectory(toolbox::kWavesEditorProfile, settings.BGI_Pfad);
-  pages = PagePair{};
+  toolbox::checkDriverDirectory(kEditorProfile, settings.BGI_Pfad);
   settings.sphericalWave = false;
-  runWaveMenu(settings);
+  runWaveMenu(program);
 }
 
 }  // namespace waves

@@ -14,8 +14,14 @@ int startWaveGraphics(const WaveSettings& settings);
 // cursor is left at (80, 25).
 void drawWaveMenu(const WaveSettings& settings);
 
+// Everything the program keeps during its run.
+struct WavesProgram {
+  WaveSettings settings;
+  PagePair pages;
+};
+
 // The menu loop; it ends only with the program (in confirmQuit).
-[[noreturn]] void runWaveMenu(WaveSettings& settings);
+[[noreturn]] void runWaveMenu(WavesProgram& program);
 
 // Asks "Wollen Sie wirklich Schluß machen ? (J/N)"; "j" or "J" ends the
 // program with exit code 0, any other key returns.

@@ -4,10 +4,9 @@
 
 #include "machine/crt.h"
 #include "machine/graph.h"
+#include "machine/key_codes.h"
 
 namespace waves {
-
-PagePair pages;
 
 namespace {
 constexpr int kTitleX = 270, kTitleY = 300;
@@ -33,12 +32,12 @@ void writeRowPictureTexts(const char* pictureName) {
   }
 }
 
-void stepUntilEsc(const std::function<void()>& step) {
+void stepUntilEsc(PagePair& pages, const std::function<void()>& step) {
   for (;;) {
     step();
     const char key = waitForStepKey();
     pages.swap();
-    if (key == kEscKey) break;
+    if (key == machine::kKeyEsc) break;
   }
   graph::closegraph();
   crt::textmode(crt::kTextModeColour80);

@@ -1,11 +1,14 @@
 // What the three wave pictures share: the program's settings record, the
-// program-wide pair of graphics pages, the rounding rule and the key that
+// pair of graphics pages, the rounding rule and the key that
 // advances a picture by one step.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "machine/colours.h"
+#include "machine/graph.h"
 
 namespace waves {
 
@@ -23,8 +26,8 @@ struct WaveSettings {
 };
 
 // The page that the next step is drawn on and the page that was shown
-// before it. They belong to the whole program: a new picture goes on with
-// the pages the previous one left.
+// before it. The program keeps one pair for its whole run: a new picture
+// goes on with the pages the previous one left.
 struct PagePair {
   int drawPage = 1;
   int erasePage = 0;
@@ -34,19 +37,17 @@ struct PagePair {
     erasePage = shown;
   }
 };
-extern PagePair pages;
 
 // The particle row of every picture: particles 1 to 60 (index 0 unused).
 constexpr int kParticleCount = 60;
 
-constexpr int kScreenWidth = 640;
-constexpr int kWhite = 15;
-constexpr int kYellow = 14;
-constexpr int kBlack = 0;
-constexpr char kEscKey = 27;
+constexpr int kScreenWidth = graph::kWidth;
+using machine::kBlack;
+using machine::kWhite;
+using machine::kYellow;
 
 // The stroked script font the pictures write their texts in.
-constexpr int kTextFont = 7;
+constexpr int kTextFont = graph::TriplexScrFont;
 constexpr int kTextSize = 2;
 
 // Rounds to the nearest integer, halves away from zero. A product that is
@@ -63,10 +64,10 @@ char waitForStepKey();
 // current colour (transversal and longitudinal pictures).
 void writePictureTitle();
 
-// Runs a picture: step (advance the model, draw it on drawPage, show it)
-// once per key until Esc, swapping the page pair after each key; then
+// Runs a picture: step (advance the model, draw it on pages.drawPage, show
+// it) once per key until Esc, swapping the page pair after each key; then
 // graphics close and the text screen (mode 3) returns.
-void stepUntilEsc(const std::function<void()>& step);
+void stepUntilEsc(PagePair& pages, const std::function<void()>& step);
 
 // The texts of the transversal and longitudinal pictures, on both pages
 // in white: the title, " ESC=Ende" at (400, 50) and the picture's name at

@@ -9,12 +9,15 @@
 
 namespace {
 
-void startMachine() {
+// Returns the BIOS palette read right after the mode switch.
+chargefield::DacPalette startMachine() {
   machine::HeadlessOptions options;
   options.writeLogs = false;
   machine::startHeadless(options);
   chargefield::vgaSetMode13h();
-  chargefield::vgaReadPalette(chargefield::savedPalette);
+  chargefield::DacPalette savedPalette{};
+  chargefield::vgaReadPalette(savedPalette);
+  return savedPalette;
 }
 
 void picture(benchmark::State& state, bool high) {
@@ -35,9 +38,9 @@ void BM_LowResolutionPicture(benchmark::State& state) { picture(state, false); }
 BENCHMARK(BM_LowResolutionPicture)->Unit(benchmark::kMicrosecond);
 
 void BM_PaletteBuild(benchmark::State& state) {
-  startMachine();
-  chargefield::fieldParameters.colourMode = static_cast<std::uint8_t>(state.range(0));
-  for (auto _ : state) chargefield::buildPalette(false);
+  const chargefield::DacPalette savedPalette = startMachine();
+  const auto mode = static_cast<std::uint8_t>(state.range(0));
+  for (auto _ : state) chargefield::buildPalette(mode, false, savedPalette);
 }
 BENCHMARK(BM_PaletteBuild)->Arg(1)->Arg(4)->Arg(5)->Unit(benchmark::kMicrosecond);
 

@@ -24,6 +24,12 @@ std::string envOr(const char* name, const std::string& fallback) {
 
 }  // namespace
 
+std::optional<std::uint32_t> seedFromEnvironment() {
+  const std::string seed = envOr("SIM_SEED", "");
+  if (seed.empty()) return std::nullopt;
+  return static_cast<std::uint32_t>(std::strtoul(seed.c_str(), nullptr, 10));
+}
+
 std::unique_ptr<FrontEnd> createFrontEnd(const ProgramInfo& info, int& exitCode) {
   const std::string display = envOr("SIM_DISPLAY", "window");
   if (display == "headless") {
@@ -44,9 +50,7 @@ std::unique_ptr<FrontEnd> createFrontEnd(const ProgramInfo& info, int& exitCode)
     }
     options.snapDir = envOr("SIM_SNAP_DIR", ".");
     options.clock = envOr("SIM_CLOCK", "12:00:00");
-    const std::string seed = envOr("SIM_SEED", "");
-    if (!seed.empty())
-      options.seed = static_cast<std::uint32_t>(std::strtoul(seed.c_str(), nullptr, 10));
+    options.seed = seedFromEnvironment();
     try {
       validateScript(options.script);
     } catch (const std::invalid_argument& error) {

@@ -173,9 +173,7 @@ class WindowFrontEnd : public FrontEnd {
   WindowFrontEnd(SDL_Window* window, std::string title, std::string program, bool soundOn)
       : window_(window), title_(std::move(title)), program_(std::move(program)), speaker_(soundOn) {
     if (const char* capture = std::getenv("SIM_WINDOW_CAPTURE")) capturePath_ = capture;
-    if (const char* seed = std::getenv("SIM_SEED"); seed && *seed) {
-      seed_ = static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10));
-    }
+    seed_ = seedFromEnvironment();
     start_ = SDL_GetTicks64();
   }
   // The window is closed in programEnding. The destructor does not touch

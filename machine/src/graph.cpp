@@ -371,13 +371,13 @@ std::string grapherrormsg(int code) {
       return "Ung\x81ltige Grafiktreiber-Datei (EGAVGA.BGI)";
     case grNoLoadMem:
       return "Zu wenig Speicher zum Laden des Grafiktreibers";
-    case -6:
+    case grNoScanMem:
       return "Zu wenig Speicher zum F\x81llen (Scan)";
-    case -7:
+    case grNoFloodMem:
       return "Zu wenig Speicher zum F\x81llen (Flood)";
     case grFontNotFound:
       return "Zeichensatz-Datei nicht gefunden (TSCR.CHR)";
-    case -9:
+    case grNoFontMem:
       return "Zu wenig Speicher zum Laden des Zeichensatzes";
     case grInvalidMode:
       return "Ung\x81ltiger Grafikmodus f\x81r diesen Treiber";
@@ -389,9 +389,9 @@ std::string grapherrormsg(int code) {
       return "Ung\x81ltige Zeichensatz-Datei (TSCR.CHR)";
     case grInvalidFontNum:
       return "Ung\x81ltige Zeichensatz-Nummer";
-    case -15:
+    case grInvalidDeviceNum:
       return "Ung\x81ltige Ger\x84tenummer";
-    case -18:
+    case grInvalidVersion:
       return "Ung\x81ltige Versionsnummer";
     default:
       return "Grafikfehler Nr. " + std::to_string(code);

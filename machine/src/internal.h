@@ -60,6 +60,7 @@ extern const std::uint32_t kEgaColours[16];
 }  // namespace machine::detail
 
 #include <memory>
+#include <optional>
 
 namespace machine::detail {
 
@@ -74,6 +75,10 @@ std::unique_ptr<FrontEnd> createWindowFrontEnd(const ProgramInfo& info);  // nul
 // (2 for a refused key script, 3 when no window can be opened) and
 // returns nullptr.
 std::unique_ptr<FrontEnd> createFrontEnd(const ProgramInfo& info, int& exitCode);
+
+// SIM_SEED as a number when it is set and not empty: the fixed seed of
+// the random generator for repeatable runs.
+std::optional<std::uint32_t> seedFromEnvironment();
 
 // Parses a key script; throws std::invalid_argument naming the first
 // unknown token.

@@ -7,28 +7,30 @@
 #include <optional>
 #include <string_view>
 
+#include "machine/key_codes.h"
+
 namespace machine::keys {
 
 // Ordinary keys (their character code).
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kSpace = 32;
+constexpr std::uint8_t kBackspace = kKeyBackspace;
+constexpr std::uint8_t kTab = kKeyTab;
+constexpr std::uint8_t kEnter = kKeyEnter;
+constexpr std::uint8_t kEsc = kKeyEsc;
+constexpr std::uint8_t kSpace = kKeySpace;
 
 // Extended keys (0 followed by this scan code).
-constexpr std::uint8_t kScanF1 = 59;  // F1..F10 are 59..68
-constexpr std::uint8_t kScanF10 = 68;
-constexpr std::uint8_t kScanHome = 71;
-constexpr std::uint8_t kScanUp = 72;
-constexpr std::uint8_t kScanPgUp = 73;
-constexpr std::uint8_t kScanLeft = 75;
-constexpr std::uint8_t kScanRight = 77;
-constexpr std::uint8_t kScanEnd = 79;
-constexpr std::uint8_t kScanDown = 80;
-constexpr std::uint8_t kScanPgDn = 81;
-constexpr std::uint8_t kScanIns = 82;
-constexpr std::uint8_t kScanDel = 83;
+constexpr std::uint8_t kScanF1 = kKeyF1;  // F1..F10 are 59..68
+constexpr std::uint8_t kScanF10 = kKeyF10;
+constexpr std::uint8_t kScanHome = kKeyHome;
+constexpr std::uint8_t kScanUp = kKeyUp;
+constexpr std::uint8_t kScanPgUp = kKeyPgUp;
+constexpr std::uint8_t kScanLeft = kKeyLeft;
+constexpr std::uint8_t kScanRight = kKeyRight;
+constexpr std::uint8_t kScanEnd = kKeyEnd;
+constexpr std::uint8_t kScanDown = kKeyDown;
+constexpr std::uint8_t kScanPgDn = kKeyPgDn;
+constexpr std::uint8_t kScanIns = kKeyIns;
+constexpr std::uint8_t kScanDel = kKeyDel;
 
 // Further extended codes of the PC keyboard.
 constexpr std::uint8_t kScanShiftTab = 15;

@@ -196,74 +196,91 @@ std::vector<std::uint8_t> zlibCompress(std::span<const std::uint8_t> data) {
   return out;
 }
 
-std::vector<std::uint8_t> encodePng(const Frame& frame) {
-  constexpr std::uint8_t kColourTypeRgb = 2;
-  constexpr std::uint8_t kColourTypePalette = 3;
-  constexpr std::size_t kMaxPalette = 256;
+namespace {
 
-  // Collect the colours in order of first appearance; fall back to RGB
-  // when there are more than a palette holds.
-  std::vector<std::uint32_t> palette;
-  std::unordered_map<std::uint32_t, std::uint8_t> paletteIndex;
-  bool usePalette = true;
+constexpr std::uint8_t kColourTypeRgb = 2;
+constexpr std::uint8_t kColourTypePalette = 3;
+constexpr std::size_t kMaxPalette = 256;
+
+// The colours of a frame in order of first appearance, when a palette
+// holds them all.
+struct PngPalette {
+  bool fits = true;
+  std::vector<std::uint32_t> colours;  // 0xRRGGBB
+  std::unordered_map<std::uint32_t, std::uint8_t> index;
+};
+
+PngPalette collectPalette(const Frame& frame) {
+  PngPalette palette;
   for (const std::uint32_t pixel : frame.pixels) {
     const std::uint32_t rgb = pixel & 0xFFFFFFu;
-    if (!palette.empty() && palette.back() == rgb) continue;
-    if (paletteIndex.count(rgb)) continue;
-    if (palette.size() == kMaxPalette) {
-      usePalette = false;
+    if (!palette.colours.empty() && palette.colours.back() == rgb) continue;
+    if (palette.index.count(rgb)) continue;
+    if (palette.colours.size() == kMaxPalette) {
+      palette.fits = false;
       break;
     }
-    paletteIndex.emplace(rgb, static_cast<std::uint8_t>(palette.size()));
-    palette.push_back(rgb);
+    palette.index.emplace(rgb, static_cast<std::uint8_t>(palette.colours.size()));
+    palette.colours.push_back(rgb);
   }
+  return palette;
+}
 
+void putRgb(std::vector<std::uint8_t>& out, std::uint32_t rgb) {
+  out.push_back(static_cast<std::uint8_t>(rgb >> 16));
+  out.push_back(static_cast<std::uint8_t>(rgb >> 8));
+  out.push_back(static_cast<std::uint8_t>(rgb));
+}
+
+// The unfiltered scanlines: palette indices, or RGB when the palette does
+// not fit.
+std::vector<std::uint8_t> scanlines(const Frame& frame, const PngPalette& palette) {
   const std::size_t width = static_cast<std::size_t>(frame.width);
-  const std::size_t bytesPerPixel = usePalette ? 1 : 3;
+  const std::size_t bytesPerPixel = palette.fits ? 1 : 3;
   std::vector<std::uint8_t> raw;
   raw.reserve((width * bytesPerPixel + 1) * static_cast<std::size_t>(frame.height));
-  std::uint32_t lastRgb = palette.empty() ? 0 : palette.front();
+  std::uint32_t lastRgb = palette.colours.empty() ? 0 : palette.colours.front();
   std::uint8_t lastIndex = 0;
   for (int y = 0; y < frame.height; ++y) {
     raw.push_back(0);  // filter: none
     const std::uint32_t* row = frame.pixels.data() + static_cast<std::size_t>(y) * width;
     for (std::size_t x = 0; x < width; ++x) {
       const std::uint32_t rgb = row[x] & 0xFFFFFFu;
-      if (usePalette) {
+      if (palette.fits) {
         if (rgb != lastRgb) {
           lastRgb = rgb;
-          lastIndex = paletteIndex.at(rgb);
+          lastIndex = palette.index.at(rgb);
         }
         raw.push_back(lastIndex);
       } else {
-        raw.push_back(static_cast<std::uint8_t>(rgb >> 16));
-        raw.push_back(static_cast<std::uint8_t>(rgb >> 8));
-        raw.push_back(static_cast<std::uint8_t>(rgb));
+        putRgb(raw, rgb);
       }
     }
   }
+  return raw;
+}
 
+}  // namespace
+
+std::vector<std::uint8_t> encodePng(const Frame& frame) {
+  const PngPalette palette = collectPalette(frame);
   std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> header;
   putBigEndian(header, static_cast<std::uint32_t>(frame.width));
   putBigEndian(header, static_cast<std::uint32_t>(frame.height));
   header.push_back(8);  // bits per sample or palette index
-  header.push_back(usePalette ? kColourTypePalette : kColourTypeRgb);
+  header.push_back(palette.fits ? kColourTypePalette : kColourTypeRgb);
   header.push_back(0);  // deflate
   header.push_back(0);  // adaptive filtering
   header.push_back(0);  // no interlace
   putChunk(png, "IHDR", header);
-  if (usePalette) {
+  if (palette.fits) {
     std::vector<std::uint8_t> plte;
-    for (const std::uint32_t rgb : palette) {
-      plte.push_back(static_cast<std::uint8_t>(rgb >> 16));
-      plte.push_back(static_cast<std::uint8_t>(rgb >> 8));
-      plte.push_back(static_cast<std::uint8_t>(rgb));
-    }
+    for (const std::uint32_t rgb : palette.colours) putRgb(plte, rgb);
     if (plte.empty()) plte = {0, 0, 0};
     putChunk(png, "PLTE", plte);
   }
-  putChunk(png, "IDAT", zlibCompress(raw));
+  putChunk(png, "IDAT", zlibCompress(scanlines(frame, palette)));
   putChunk(png, "IEND", {});
   return png;
 }

@@ -10,6 +10,7 @@
 
 #include "machine/crt.h"
 #include "machine/dos.h"
+#include "machine/key_codes.h"
 #include "machine/machine.h"
 #include "machine/testing/sim_run.h"
 
@@ -23,7 +24,7 @@ void echoProgram() {
   crt::write("Taste:");
   for (;;) {
     const char key = crt::readkey();
-    if (key == 27) dos::halt(kEscExitCode);
+    if (key == machine::kKeyEsc) dos::halt(kEscExitCode);
     if (key == 'q') return;
     crt::writeChar(key);
   }

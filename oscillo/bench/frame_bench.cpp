@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "machine/graph.h"
+#include "machine/key_codes.h"
 #include "machine/machine.h"
 #include "oscillo/vector_display.h"
 
@@ -19,7 +20,7 @@ void BM_DisplayFrame(benchmark::State& state) {
     graph::registerbgidriver(graph::builtInVgaDriver());
     oscillo::VectorDisplay display(settings);
     display.start();
-    machine::pushExtendedKey(62);  // F4: all pointers, the sum and the trace
+    machine::pushExtendedKey(machine::kKeyF4);  // F4: all pointers, the sum and the trace
     display.frame(oscillo::FrameDelay::Skip);
     for (auto _ : state) {
       benchmark::DoNotOptimize(display.frame(oscillo::FrameDelay::Skip));

@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "machine/graph.h"
+#include "machine/key_codes.h"
 #include "machine/machine.h"
 #include "oscillo/vector_display.h"
 
 namespace {
-
-constexpr std::uint8_t kScanF9 = 67;
-constexpr std::uint8_t kScanF10 = 68;
 
 void measure() {
   graph::registerbgidriver(graph::builtInVgaDriver());
@@ -29,7 +27,8 @@ void measure() {
     // Step the speed there with F9 (faster) and F10 (slower), one key a frame.
     while (display.speed() != c.speed) {
       const bool faster = display.speed() < c.speed;
-      machine::pushExtendedKey(faster ? kScanF9 : kScanF10);
+      machine::pushExtendedKey(
+          static_cast<std::uint8_t>(faster ? machine::kKeyF9 : machine::kKeyF10));
       display.frame(oscillo::FrameDelay::Skip);
     }
     display.frame(oscillo::FrameDelay::Skip);  // the page clearing of the last key

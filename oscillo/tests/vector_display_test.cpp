@@ -12,13 +12,12 @@
 
 #include "machine/crt.h"
 #include "machine/graph.h"
+#include "machine/key_codes.h"
 #include "machine/machine.h"
 #include "toolbox/types.h"
 
 namespace oscillo {
 namespace {
-
-constexpr std::uint8_t kScanF1 = 59;
 
 struct Tip {
   int x;
@@ -98,7 +97,7 @@ class VectorDisplayTest : public ::testing::Test {
     d.frame(FrameDelay::Skip);
   }
   static void fKeyFrame(VectorDisplay& d, int n) {
-    machine::pushExtendedKey(static_cast<std::uint8_t>(kScanF1 + n - 1));
+    machine::pushExtendedKey(static_cast<std::uint8_t>(machine::kKeyF1 + n - 1));
     d.frame(FrameDelay::Skip);
   }
 
@@ -341,10 +340,10 @@ TEST_F(VectorDisplayTest, PauseWaitsForAKeyThatOnlyResumes) {
     EXPECT_TRUE(pageBlank(d.drawPage()));
     // Esc and Alt-X end a pause without leaving the display.
     keyFrame(d, 'p');
-    machine::pushKey(27);
+    machine::pushKey(machine::kKeyEsc);
     EXPECT_TRUE(d.frame(FrameDelay::Skip));
     keyFrame(d, 'p');
-    machine::pushExtendedKey(45);
+    machine::pushExtendedKey(machine::kKeyAltX);
     EXPECT_TRUE(d.frame(FrameDelay::Skip));
     EXPECT_EQ(d.timeStep(), 9);
   });
@@ -354,7 +353,7 @@ TEST_F(VectorDisplayTest, EscReturnsAndAltXEndsTheProgram) {
   settings.Periode1 = 3.0;
   const int escCode = machine::runHeadless([&] {
     graph::registerbgidriver(graph::builtInVgaDriver());
-    machine::pushKey(27);
+    machine::pushKey(machine::kKeyEsc);
     runVectorDisplay(settings);
   });
   EXPECT_EQ(escCode, -1);
@@ -363,7 +362,7 @@ TEST_F(VectorDisplayTest, EscReturnsAndAltXEndsTheProgram) {
   // A change asked for just before Esc is applied in the last frame.
   withDisplay([&](VectorDisplay& d) {
     fKeyFrame(d, 5);
-    machine::pushKey(27);
+    machine::pushKey(machine::kKeyEsc);
     EXPECT_FALSE(d.frame(FrameDelay::Skip));
     d.finish();
   });

@@ -27,39 +27,53 @@ struct Program {
   int stayOnEscOnce = 0;     // check hook: keep the form open on the first Esc
 };
 Program program;
+// The form's state as the last run left it, and whether its list was empty.
+FormState endState;
+bool endListEmpty = false;
 
-void recordFieldHook() { program.fieldHookCalls.push_back(currentField); }
+void recordFieldHook(FormState& state) { program.fieldHookCalls.push_back(state.currentField); }
 
-void checkHookForTests() {
-  program.checkHookCalls.push_back(currentField);
-  if (currentField == 1 && textToInt(editText) > program.stayWhenAbove) stayOnField = true;
-  if (lastEditKey == kKeyEsc && program.stayOnEscOnce > 0) {
+void checkHookForTests(FormState& state) {
+  program.checkHookCalls.push_back(state.currentField);
+  if (state.currentField == 1 && textToInt(state.editText) > program.stayWhenAbove) {
+    state.stayOnField = true;
+  }
+  if (state.lastEditKey == kKeyEsc && program.stayOnEscOnce > 0) {
     --program.stayOnEscOnce;
-    stayOnField = true;
+    state.stayOnField = true;
   }
 }
 
 // Four fields at rows 3 to 6: a byte, a real, yes/no and a text.
-void addFields(bool secondReadOnly = false) {
-  addField(5, 3, "Zahl: ", program.small, 3);
-  pendingReadOnly = secondReadOnly;
-  addField(5, 4, "Wert: ", program.real, 8, 2);
-  addField(5, 5, "Ja/Nein: ", program.yes, 1);
-  addField(5, 6, "Name: ", program.name, 10);
+void addFields(Form& form, bool secondReadOnly = false) {
+  addField(form, 5, 3, "Zahl: ", program.small, 3);
+  FieldOptions secondOptions;
+  secondOptions.readOnly = secondReadOnly;
+  addField(form, 5, 4, "Wert: ", program.real, 8, 2, secondOptions);
+  addField(form, 5, 5, "Ja/Nein: ", program.yes, 1);
+  addField(form, 5, 6, "Name: ", program.name, 10);
+}
+
+// Runs the form and keeps what it left.
+void runAndKeep(Form& form) {
+  runForm(form);
+  endState = form.state;
+  endListEmpty = form.fields.isEmpty;
 }
 
 // Runs the form with the keys from a fresh start; returns the exit code.
-int runFormWith(const std::string& keys, const std::function<void()>& before = {}) {
+int runFormWith(const std::string& keys, const std::function<void(Form&)>& before = {}) {
   program = Program{};
   program.small = 12;
   program.real = 1.5;
   program.name = "Otto";
   return runWithKeys(keys, [&] {
-    setFieldHook(recordFieldHook);
-    setCheckHook(checkHookForTests);
-    if (before) before();
-    addFields();
-    runForm();
+    Form form;
+    form.fieldHook = recordFieldHook;
+    form.checkHook = checkHookForTests;
+    if (before) before(form);
+    addFields(form);
+    runAndKeep(form);
   });
 }
 
@@ -81,10 +95,10 @@ TEST(Form, ShowsAllFieldsInTheirColours) {
 TEST(Form, EscEndsAndKeepsTheShownValues) {
   const int code = runFormWith("\"9\" Esc");
   EXPECT_EQ(code, -1);
-  EXPECT_EQ(lastEditKey, kKeyEsc);
+  EXPECT_EQ(endState.lastEditKey, kKeyEsc);
   EXPECT_EQ(program.small, 12);
-  EXPECT_EQ(currentField, 1);
-  EXPECT_TRUE(fieldList().isEmpty);
+  EXPECT_EQ(endState.currentField, 1);
+  EXPECT_TRUE(endListEmpty);
 }
 
 TEST(Form, AHookKeyDropsWhatWasTyped) {
@@ -99,8 +113,9 @@ TEST(Form, EscStoresARealRoundedToTheShownDecimals) {
   program = Program{};
   runWithKeys("Down \"7\" Esc", [] {
     program.real = 1.236;
-    addFields();
-    runForm();
+    Form form;
+    addFields(form);
+    runForm(form);
   });
   EXPECT_DOUBLE_EQ(program.real.value(), Real48(1.24).value());
 }
@@ -120,19 +135,21 @@ TEST(Form, MovingBetweenFields) {
       {"F1 F10 Esc", true, {1, 1, 1, 1, 1}, 1},  // a hook key calls the hooks again
   };
   for (const MoveCase& c : cases) {
-    const int code = runFormWith(c.keys, [&] { leaveAfterLast = c.leaveAfterLast; });
+    const int code =
+        runFormWith(c.keys, [&](Form& form) { form.leaveAfterLast = c.leaveAfterLast; });
     EXPECT_EQ(code, -1) << c.keys;
     EXPECT_EQ(program.fieldHookCalls, c.visited) << c.keys;
-    EXPECT_EQ(currentField, c.endField) << c.keys;
+    EXPECT_EQ(endState.currentField, c.endField) << c.keys;
   }
 }
 
 TEST(Form, ReadOnlyFieldsAreSkippedBothWaysAndShownOnCyan) {
   program = Program{};
   const int code = runWithKeys("snap:ro Enter Enter Up Up Esc", [] {
-    setFieldHook(recordFieldHook);
-    addFields(true);
-    runForm();
+    Form form;
+    form.fieldHook = recordFieldHook;
+    addFields(form, true);
+    runForm(form);
   });
   EXPECT_EQ(code, -1);
   EXPECT_EQ(program.fieldHookCalls, (std::vector<int>{1, 3, 4, 3, 1}));
@@ -145,7 +162,7 @@ TEST(Form, CheckHookKeepsTheCursorInTheField) {
   // 300 is too large: the value is stored (300 mod 256 = 44) and the cursor
   // stays; then 12 is accepted and the form moves on.
   const int code = runFormWith("Home \"300\" Enter snap:kept Home \"12\" Enter Esc",
-                               [] { program.stayWhenAbove = 255; });
+                               [](Form&) { program.stayWhenAbove = 255; });
   EXPECT_EQ(code, -1);
   EXPECT_EQ(program.checkHookCalls, (std::vector<int>{1, 1, 2}));
   EXPECT_EQ(program.fieldHookCalls, (std::vector<int>{1, 1, 2}));
@@ -156,11 +173,11 @@ TEST(Form, CheckHookKeepsTheCursorInTheField) {
 }
 
 TEST(Form, StayOnFieldAlsoKeepsTheFormOpenAfterEsc) {
-  const int code = runFormWith("Esc Esc", [] { program.stayOnEscOnce = 1; });
+  const int code = runFormWith("Esc Esc", [](Form&) { program.stayOnEscOnce = 1; });
   EXPECT_EQ(code, -1);
   EXPECT_EQ(program.checkHookCalls, (std::vector<int>{1, 1}));
   // With only one Esc the form would ask for another key.
-  EXPECT_EQ(runFormWith("Esc", [] { program.stayOnEscOnce = 1; }), 124);
+  EXPECT_EQ(runFormWith("Esc", [](Form&) { program.stayOnEscOnce = 1; }), 124);
 }
 
 TEST(Form, NumberFieldsAreJoinedAndRightAligned) {
@@ -168,9 +185,10 @@ TEST(Form, NumberFieldsAreJoinedAndRightAligned) {
   runWithKeys("Home \"3\" Enter snap:joined Esc", [] {
     program = Program{};
     std::int32_t wide = 12;
-    addField(2, 2, "N ", wide, 5);
-    addField(2, 3, "M ", program.small, 3);
-    runForm();
+    Form form;
+    addField(form, 2, 2, "N ", wide, 5);
+    addField(form, 2, 3, "M ", program.small, 3);
+    runForm(form);
     EXPECT_EQ(wide, 31);
   });
   const simtest::Snapshot snap = simtest::readSnapshot(tbtest::snapDir(), "joined");
@@ -183,11 +201,12 @@ TEST(Form, YesNoTextAndCharFieldsStoreTheirValues) {
     program = Program{};
     program.name = "Otto";
     char letter = 'a';
-    addField(2, 2, "J/N ", program.yes, 1);
-    addField(2, 3, "Name ", program.name, 10);
-    addField(2, 4, "Zeichen ", letter, 1);
-    leaveAfterLast = false;
-    runForm();
+    Form form;
+    addField(form, 2, 2, "J/N ", program.yes, 1);
+    addField(form, 2, 3, "Name ", program.name, 10);
+    addField(form, 2, 4, "Zeichen ", letter, 1);
+    form.leaveAfterLast = false;
+    runForm(form);
     EXPECT_TRUE(program.yes);
     EXPECT_EQ(program.name, "Otto M");
     EXPECT_EQ(letter, 'q');
@@ -197,12 +216,13 @@ TEST(Form, YesNoTextAndCharFieldsStoreTheirValues) {
 TEST(Form, ASecondRunStartsWhereTheFirstEnded) {
   program = Program{};
   runWithKeys("Tab Tab Esc Esc", [] {
-    setFieldHook(recordFieldHook);
-    addFields();
-    runForm();
-    EXPECT_EQ(currentField, 3);
-    addFields();
-    runForm();
+    Form form;
+    form.fieldHook = recordFieldHook;
+    addFields(form);
+    runForm(form);
+    EXPECT_EQ(form.state.currentField, 3);
+    addFields(form);
+    runForm(form);
   });
   EXPECT_EQ(program.fieldHookCalls, (std::vector<int>{1, 2, 3, 3}));
 }
@@ -211,13 +231,14 @@ TEST(Form, PerFieldHooksRunBeforeTheProgramWideOnes) {
   static std::vector<std::string> calls;
   calls.clear();
   runWithKeys("Esc", [] {
-    pendingFieldHook = [] { calls.push_back("field own"); };
-    pendingCheckHook = [] { calls.push_back("check own"); };
+    Form form;
     std::int32_t value = 0;
-    addField(1, 1, "A ", value, 3);
-    setFieldHook([] { calls.push_back("field all"); });
-    setCheckHook([] { calls.push_back("check all"); });
-    runForm();
+    addField(form, 1, 1, "A ", value, 3, 0,
+             {.fieldHook = [](FormState&) { calls.push_back("field own"); },
+              .checkHook = [](FormState&) { calls.push_back("check own"); }});
+    form.fieldHook = [](FormState&) { calls.push_back("field all"); };
+    form.checkHook = [](FormState&) { calls.push_back("check all"); };
+    runForm(form);
   });
   EXPECT_EQ(calls, (std::vector<std::string>{"field own", "field all", "check own", "check all"}));
 }
@@ -240,7 +261,7 @@ TEST(Form, ARealFieldReadsADecimalCommaAndRefusesWhatIsNoNumber) {
         clear + c.typed + " Enter" + (c.refused ? " snap:box Space" : "") + " snap:after Esc";
     EXPECT_EQ(runFormWith(keys), -1) << c.typed;
     EXPECT_EQ(program.real.value(), Real48(c.stored).value()) << c.typed;
-    EXPECT_EQ(currentField, c.refused ? 2 : 3) << c.typed;
+    EXPECT_EQ(endState.currentField, c.refused ? 2 : 3) << c.typed;
     // The refused pass calls no check hook; the Esc pass after it does.
     const std::vector<int> checked = c.refused ? std::vector<int>{1, 2} : std::vector<int>{1, 2, 3};
     EXPECT_EQ(program.checkHookCalls, checked) << c.typed;

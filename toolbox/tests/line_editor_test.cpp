@@ -50,15 +50,16 @@ TEST(LineEditor, InsertCursorAndEndCases) {
   };
   for (const EditCase& c : cases) {
     ShortString text = c.start;
+    char lastKey = 0;
     const int code = runWithKeys(c.keys, [&] {
       crt::gotoxy(10, 5);
       crt::setTextAttr(0x0F);
-      editLine(text, static_cast<std::uint8_t>(c.width), c.mode, false);
+      lastKey = editLine(text, static_cast<std::uint8_t>(c.width), c.mode, false);
       EXPECT_EQ(crt::textAttr(), 0x0F) << c.name;
     });
     EXPECT_EQ(code, -1) << c.name;
     EXPECT_EQ(text, c.text) << c.name;
-    EXPECT_EQ(lastEditKey, c.lastKey) << c.name;
+    EXPECT_EQ(lastKey, c.lastKey) << c.name;
   }
 }
 
@@ -75,17 +76,16 @@ TEST(LineEditor, ShowsTheFieldAndKeepsTheCursorInside) {
 
 TEST(LineEditor, ShowOnlyDrawsAndReadsNoKey) {
   const int code = runWithKeys("", [] {
-    lastEditKey = 'q';
     ShortString text = "12";
     crt::gotoxy(3, 4);
     crt::setTextAttr(0x1F);
-    editLine(text, 5, EditMode::kInteger, true);
+    const KeyPress press = editLine(text, 5, EditMode::kInteger, true);
     EXPECT_EQ(text, "12   ");
     EXPECT_EQ(textAt(3, 4, 5), "12   ");
     EXPECT_EQ(tbtest::attrAt(7, 4), 0x1F);
     // Three trimmed characters short of the width: the cursor on cell 3.
     EXPECT_EQ(crt::wherex(), 3 + 3);
-    EXPECT_EQ(lastEditKey, 'q');
+    EXPECT_EQ(press.key, 0);  // no key read
   });
   EXPECT_EQ(code, -1);
 }
@@ -98,12 +98,14 @@ TEST(LineEditor, BeepsAndClicks) {
     std::vector<unsigned> tones;
   };
   const BeepCase cases[] = {
-      {"Backspace at first cell", {{71, true}, {8}, {13}}, {1000, 1000}},
-      {"Left at first cell", {{71, true}, {75, true}, {13}}, {1000}},
-      {"Right at last cell", {{79, true}, {77, true}, {77, true}, {77, true}, {13}}, {1000}},
-      {"letter in a number", {{'a'}, {13}}, {1000}},
-      {"Tab clicks", {{9}}, {3000}},
-      {"Enter is silent", {{13}}, {}},
+      {"Backspace at first cell", {{kKeyHome, true}, {kKeyBackspace}, {kKeyEnter}}, {1000, 1000}},
+      {"Left at first cell", {{kKeyHome, true}, {kKeyLeft, true}, {kKeyEnter}}, {1000}},
+      {"Right at last cell",
+       {{kKeyEnd, true}, {kKeyRight, true}, {kKeyRight, true}, {kKeyRight, true}, {kKeyEnter}},
+       {1000}},
+      {"letter in a number", {{'a'}, {kKeyEnter}}, {1000}},
+      {"Tab clicks", {{kKeyTab}}, {3000}},
+      {"Enter is silent", {{kKeyEnter}}, {}},
   };
   for (const BeepCase& c : cases) {
     tbtest::RecordingFrontEnd* frontEnd = nullptr;

@@ -120,8 +120,9 @@ TEST(MessageBox, ConsumesAllWaitingKeysAndReturnsTheLastUpperCased) {
   for (const KeyCase& c : cases) {
     char result = 0;
     const int code = runWithKeys(c.script, [&] {
-      result = showMessage("Hallo");
-      EXPECT_EQ(extendedKey, c.extended) << c.script;
+      const KeyPress press = showMessage("Hallo");
+      result = press.key;
+      EXPECT_EQ(press.extended, c.extended) << c.script;
       EXPECT_EQ(machine::keyBufferSize(), 0u) << c.script;
     });
     EXPECT_EQ(code, -1) << c.script;
@@ -187,10 +188,12 @@ TEST(MessageBox, TheDisplayIsToldAboutTheRestoredPage) {
 
 TEST(KeyReaders, ReadKeyExtAndReadLastKey) {
   runWithKeys("\"a\" F10 [ \"xy\" ] [ \"z\" F1 ]", [] {
-    EXPECT_EQ(readKeyExt(), 'a');
-    EXPECT_FALSE(extendedKey);
-    EXPECT_EQ(readKeyExt(), kKeyF10);
-    EXPECT_TRUE(extendedKey);
+    KeyPress press = readKeyExt();
+    EXPECT_EQ(press.key, 'a');
+    EXPECT_FALSE(press.extended);
+    press = readKeyExt();
+    EXPECT_EQ(press.key, kKeyF10);
+    EXPECT_TRUE(press.extended);
     EXPECT_EQ(readLastKey(), 'y');
     EXPECT_EQ(readLastKey(), kKeyF1);  // the scan code came last
     EXPECT_EQ(machine::keyBufferSize(), 0u);

@@ -228,6 +228,21 @@ TEST_F(Settings, FileExistsWithAttributeMasks) {
 
 // --- Driver directory and editor -------------------------------------------------------------
 
+// Two profiles as the programs hand them over (configFile, promptFile,
+// directoryKey, prompt, editorName, hintLine, switchToTextMode): one that
+// keeps the directory in its settings file and leaves graphics for the
+// editor, one that asks at start-up.
+constexpr EditorProfile kFranckHertzEditorProfile{
+    "ELK.ini",  "ELK.ini",
+    "BGI_Pfad", "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\ ) ",
+    "edit.com", "vielleicht liegt der Editor nicht im Pfad.;",
+    true};
+constexpr EditorProfile kWavesEditorProfile{
+    "wogen.ini", "Wogen.ini",
+    "BGI-Pfad",  "Pfad zu dem GX-BGI-Verzeichnis? (z.B.: D:\\gx\\bgi\\) ",
+    "EDIT.COM",  "vielleicht liegt \"edit\" nicht im Pfad.;",
+    false};
+
 TEST_F(Settings, DriverInTheCurrentDirectoryNeedsNoPrompt) {
   dir_.copyDriverFiles();
   dir_.writeFile("ELK.ini", "BGI_Pfad=\r\n");

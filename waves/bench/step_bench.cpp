@@ -32,7 +32,6 @@ void onGraphicsMachine(benchmark::State& state, Body body) {
       state.SkipWithError("graphics did not start");
       return;
     }
-    pages = PagePair{};
     body();
   });
   std::filesystem::remove_all(snapDir);
@@ -44,6 +43,7 @@ void BM_TransversalStep(benchmark::State& state) {
     settings.standingWave = state.range(0) != 0;
     writeTransversalTexts();
     TransversalWave wave;
+    PagePair pages;
     for (auto _ : state) {
       advanceTransversalWave(wave, settings.Transversal_Periode);
       drawTransversalStep(wave, settings.standingWave, pages);
@@ -60,6 +60,7 @@ void BM_LongitudinalStep(benchmark::State& state, bool spherical) {
     settings.sphericalWave = spherical;
     LongitudinalWave wave = startLongitudinalWave(settings);
     if (!spherical) writeLongitudinalTexts();
+    PagePair pages;
     for (auto _ : state) {
       advanceLongitudinalWave(wave, settings.Longitudinal_Periode, settings.Abstand_Longitudinal);
       drawLongitudinalStep(wave, settings, pages);

@@ -32,7 +32,7 @@ int roundHalfUp(double x) { return static_cast<int>(std::lround(x)); }
 // erased where it should be.
 struct StepRecorder {
   std::function<void()> start;
-  std::function<void()> step;  // advance and draw with the global pages
+  std::function<void(const PagePair&)> step;  // advance and draw on these pages
   int eraseTop = 0, eraseBottom = 0;
 };
 
@@ -46,10 +46,10 @@ std::vector<Page> recordSteps(WaveSettings settings, int steps, const StepRecord
   const int code = machine::runHeadless([&] {
     settings.BGI_Pfad = std::string(SIM_DRIVER_DIR) + "/";
     ASSERT_EQ(startWaveGraphics(settings), graph::grOk);
-    pages = PagePair{};
+    PagePair pages;
     recorder.start();
     for (int s = 1; s <= steps; ++s) {
-      recorder.step();
+      recorder.step(pages);
       ASSERT_EQ(graph::getvisualpage(), pages.drawPage) << "step " << s;
       const std::uint8_t* erased = graph::pagePixels(pages.erasePage);
       for (int y = recorder.eraseTop; y <= recorder.eraseBottom; ++y) {
@@ -134,7 +134,7 @@ std::vector<Page> recordTransversal(bool standing, int steps, int period) {
   TransversalWave wave;
   return recordSteps(settings, steps,
                      {[] { writeTransversalTexts(); },
-                      [&] {
+                      [&](const PagePair& pages) {
                         advanceTransversalWave(wave, settings.Transversal_Periode);
                         drawTransversalStep(wave, settings.standingWave, pages);
                       },
@@ -182,7 +182,7 @@ std::vector<Page> recordLongitudinal(WaveSettings settings, int steps) {
                         wave = startLongitudinalWave(settings);
                         if (!spherical) writeLongitudinalTexts();
                       },
-                      [&] {
+                      [&](const PagePair& pages) {
                         advanceLongitudinalWave(wave, settings.Longitudinal_Periode,
                                                 settings.Abstand_Longitudinal);
                         drawLongitudinalStep(wave, settings, pages);
