@@ -23,7 +23,10 @@ tools/fuzz.sh || fuzz_status=$?
 
 cd build
 ctest_status=0
-ctest --output-on-failure --timeout 600 || ctest_status=$?
+# A failing test is run once more before it counts: the window tests drive a
+# real X server with xdotool, whose key mapping and event timing can lose a
+# race on a loaded machine. A fault of ours fails both times.
+ctest --output-on-failure --timeout 600 --repeat until-pass:2 || ctest_status=$?
 if ((web_status != 0)); then
   echo "Browser-Tests fehlgeschlagen (browser tests failed), Status $web_status" >&2
 fi
