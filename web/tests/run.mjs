@@ -653,13 +653,14 @@ async function closedMidPictureTest(base) {
       await page.keyboard.press('F10');
       await Promise.race([pictureBegun, new Promise((resolve, reject) => setTimeout(
           () => reject(new Error('no frame of the picture within the step timeout')), kStepTimeoutMs))]);
-      const drawing = await page.evaluate(() => !window.sim.waiting);
+      // Closed while the picture is drawn or, on a fast computer, while it
+      // already waits for its keys: either way the program has not come
+      // back to its form, where it stored its record before.
       await page.close();
       page = await openPage(context, url, errors);
       await untilWaiting(page, 0);
       const problem = compareWithSnapshot(await canvasPixels(page), path.join(dir, 'final.png'));
-      report(name, !drawing ? 'the picture was already finished when the page was closed'
-                   : problem ? `${problem} (the form does not show the picture's parameters; ` +
+      report(name, problem ? `${problem} (the form does not show the picture's parameters; ` +
                                'chargefield must store its record before it draws)'
                    : errors.length ? errors.join('; ') : null);
     });
