@@ -318,6 +318,8 @@ class WindowFrontEnd : public FrontEnd {
     if (titleNoticeUntil_ != 0 && now >= titleNoticeUntil_) {
       titleNoticeUntil_ = 0;
       SDL_SetWindowTitle(window_, title_.c_str());
+      notice_.clear();
+      fullRedraw_ = true;  // wipes the notice line off the picture
     }
     if (fullRedraw_ || presenter_.due(now)) present();
   }
@@ -343,6 +345,7 @@ class WindowFrontEnd : public FrontEnd {
       const present::Rect area = scaler_.draw(presenter_.shown(), *change);
       if (area.width > 0 && area.height > 0) show(surface, area);
     }
+    if (!notice_.empty() && isFullScreen()) showNotice(surface);
     if (!capturePath_.empty()) capture(surface);
   }
 
@@ -367,8 +370,30 @@ class WindowFrontEnd : public FrontEnd {
     }
   }
 
+  // Full screen has no title bar to tell where a picture went: a line at
+  // the bottom of the window says it there instead, over the picture but
+  // outside the machine's screen, until the notice time is over.
+  void showNotice(SDL_Surface* surface) {
+    const int scale = std::max(1, surface->h / 540);
+    const present::NoticeStrip strip = present::noticeStrip(notice_, surface->w, scale);
+    if (strip.height > surface->h || strip.width == 0) return;
+    const int top = surface->h - strip.height;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    auto* to = static_cast<std::uint8_t*>(surface->pixels) +
+               static_cast<std::ptrdiff_t>(top) * surface->pitch;
+    SDL_ConvertPixels(strip.width, strip.height, SDL_PIXELFORMAT_ARGB8888, strip.pixels.data(),
+                      strip.width * 4, surface->format->format, to, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    const SDL_Rect rect{0, top, strip.width, strip.height};
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+  }
+
+  bool isFullScreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  }
+
   void toggleFullScreen() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    const bool full = isFullScreen();
     if (!full) SDL_GetWindowSize(window_, &windowedSize_.x, &windowedSize_.y);
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     // Without a window manager the window would keep the screen's size.
@@ -386,6 +411,8 @@ class WindowFrontEnd : public FrontEnd {
                                     : std::string("Bild konnte nicht gespeichert werden");
     SDL_SetWindowTitle(window_, (title_ + " \u2013 " + notice).c_str());
     titleNoticeUntil_ = std::max<std::uint64_t>(ticks() + kTitleNoticeMs, 1);
+    notice_ = cp437::fromUtf8(notice);
+    if (isFullScreen()) present();
   }
 
   // Writes what the window shows as a binary PPM (for tests).
@@ -553,6 +580,7 @@ class WindowFrontEnd : public FrontEnd {
   SDL_Surface* shownSurface_ = nullptr;
   SDL_Point windowedSize_{0, 0};        // the size before full screen
   std::uint64_t titleNoticeUntil_ = 0;  // when the title stops telling where a picture went
+  std::string notice_;                  // the same notice in code page 437, shown in full screen
   Speaker speaker_;
   std::string capturePath_;
   std::optional<std::uint32_t> seed_;

@@ -313,6 +313,33 @@ fs::path picturesFolder(const std::function<const char*(const char*)>& getenv) {
   return home;
 }
 
+NoticeStrip noticeStrip(const std::string& textCp437, int areaWidth, int scale) {
+  constexpr int kGlyphWidth = 8;
+  constexpr int kGlyphHeight = 16;
+  constexpr std::uint32_t kInk = 0xFFFFFFFF;
+  constexpr std::uint32_t kBackground = 0xFF303030;
+  assert(scale >= 1 && "a notice needs a scale of at least 1");
+  NoticeStrip strip;
+  strip.width = std::max(areaWidth, 0);
+  strip.height = (kGlyphHeight + 8) * scale;
+  strip.pixels.assign(static_cast<std::size_t>(strip.width) * strip.height, kBackground);
+  const int top = 4 * scale;
+  int left = kGlyphWidth * scale;
+  for (const char c : textCp437) {
+    if (left + kGlyphWidth * scale > strip.width) break;  // cut at the right edge
+    const std::uint8_t* glyph = detail::kTextFont8x16[static_cast<std::uint8_t>(c)];
+    for (int row = 0; row < kGlyphHeight * scale; ++row) {
+      const std::uint8_t bits = glyph[row / scale];
+      std::uint32_t* line = &strip.pixels[static_cast<std::size_t>(top + row) * strip.width + left];
+      for (int column = 0; column < kGlyphWidth * scale; ++column) {
+        if (bits & (0x80 >> (column / scale))) line[column] = kInk;
+      }
+    }
+    left += kGlyphWidth * scale;
+  }
+  return strip;
+}
+
 std::string pictureName(const std::string& program, const std::tm& localTime) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H-%M-%S", &localTime);

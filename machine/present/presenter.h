@@ -145,6 +145,17 @@ std::vector<std::uint8_t> screenPng();
 std::filesystem::path picturesFolder(const std::function<const char*(const char*)>& getenv =
                                          [](const char* name) { return std::getenv(name); });
 
+// A one-line notice for the user, drawn by the front end over the picture
+// and never into the machine's screen: white 8 x 16 text of the machine's
+// own font (code page 437) on dark grey, scaled by a whole number, as wide
+// as the area. pixels holds width x height ARGB values, row by row.
+struct NoticeStrip {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+NoticeStrip noticeStrip(const std::string& textCp437, int areaWidth, int scale);
+
 // "program-YYYY-MM-DD-HH-MM-SS.png" for a local time.
 std::string pictureName(const std::string& program, const std::tm& localTime);
 

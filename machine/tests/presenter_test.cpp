@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -31,6 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using machine::Frame;
+using machine::present::noticeStrip;
+using machine::present::NoticeStrip;
 using machine::present::Placement;
 using machine::present::placePicture;
 using machine::present::Rect;
@@ -306,6 +309,34 @@ TEST(PresenterPictures, FolderAsTheDesktopNamesIt) {
     const fs::path expected = *c.expected ? home.path() / c.expected : home.path();
     EXPECT_EQ(folder.lexically_normal(), expected.lexically_normal()) << c.what;
   }
+}
+
+TEST(PresenterPictures, NoticeStripWritesTheMachinesGlyphsAndStopsAtTheEdge) {
+  constexpr std::uint32_t kInk = 0xFFFFFFFF;
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    // "I" has ink in the middle of its cell; nothing else is white.
+    const NoticeStrip strip = noticeStrip("I", 100, scale);
+    ASSERT_EQ(strip.width, 100);
+    ASSERT_EQ(strip.height, 24 * scale);
+    ASSERT_EQ(strip.pixels.size(), 100u * 24 * scale);
+    int ink = 0;
+    int expected = 0;
+    for (int row = 0; row < 16; ++row) {
+      expected += std::popcount(machine::detail::kTextFont8x16[static_cast<int>('I')][row]);
+    }
+    for (const std::uint32_t pixel : strip.pixels) ink += pixel == kInk;
+    EXPECT_EQ(ink, expected * scale * scale);
+    EXPECT_NE(strip.pixels[0], kInk);  // the margin stays background
+  }
+  // Characters that would run past the right edge are left out.
+  // In 84 columns after the 8-column margin, nine full blocks fit (8..79);
+  // the tenth would run past the edge and is left out whole.
+  const NoticeStrip cut = noticeStrip(std::string(50, '\xDB'), 84, 1);
+  int inkColumns = 0;
+  for (int x = 0; x < cut.width; ++x) inkColumns += cut.pixels[12 * cut.width + x] == kInk;
+  EXPECT_EQ(inkColumns, 9 * 8);
+  EXPECT_NE(cut.pixels[12 * cut.width + 80], kInk);
 }
 
 }  // namespace
