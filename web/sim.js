@@ -104,9 +104,11 @@
     if (Module._sim_save_picture) Module._sim_save_picture();
     canvas.focus();
   });
-  sim.downloadPicture = function(png, name) {
+  // Offers bytes to the user as a file to download (the picture button,
+  // a table a program wrote).
+  sim.download = function(bytes, name, type) {
     var link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([png], {type: 'image/png'}));
+    link.href = URL.createObjectURL(new Blob([bytes], {type: type}));
     link.download = name;
     document.body.appendChild(link);
     link.click();

@@ -2,16 +2,11 @@
 // its own with a key script; the tests read its snapshots, logs and files.
 #include "franckhertz/program.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -445,54 +440,21 @@ TEST_F(ProgramTest, CharacteristicScreenSaysWhyThereIsNoSpacing) {
   }
 }
 
-// Runs the program in dir without the right to write there, snapshots and
-// logs going to snapDir. As root, whom file modes do not stop, the run
-// happens in a child process under the unprivileged user 65534; otherwise
-// dir is made read-only for the run. Nothing when neither is possible.
-std::optional<int> runWithoutWriteAccess(const fs::path& dir, const fs::path& snapDir,
-                                         const std::string& script) {
-  const std::map<std::string, std::string> env = {{"SIM_SNAP_DIR", snapDir.string()}};
-  if (::geteuid() != 0) {
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    std::optional<int> code;
-    if (::access(dir.c_str(), W_OK) != 0) {
-      code = simtest::runProgram(PROGRAM_EXE, dir, script, env).exitCode;
-    }
-    fs::permissions(dir, fs::perms::owner_all);
-    return code;
-  }
-  constexpr uid_t kNobody = 65534;
-  constexpr int kNotPossible = 250;
-  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                           fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(snapDir, fs::perms::all);
-  const pid_t pid = ::fork();
-  if (pid < 0) return std::nullopt;
-  if (pid == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-        ::setresuid(kNobody, kNobody, kNobody) != 0 || ::access(PROGRAM_EXE, X_OK) != 0 ||
-        ::access(dir.c_str(), W_OK) == 0) {
-      ::_exit(kNotPossible);
-    }
-    ::_exit(simtest::runProgram(PROGRAM_EXE, dir, script, env).exitCode);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == kNotPossible) return std::nullopt;
-  return WEXITSTATUS(status);
-}
-
 TEST_F(ProgramTest, CharacteristicInAReadOnlyDirectoryIsRefusedAndLosesNothing) {
   dir_.copyDriverFiles();
   dir_.writeFile("ELK.ini", settingsFile({"BGI_Pfad=.\\"}));
   dir_.writeFile(kCharacteristicFile, "the table of yesterday\r\n");
   const std::vector<std::string> before = namesIn(dir_.path());
   simtest::TempDir snaps;
-  const std::optional<int> code =
-      runWithoutWriteAccess(dir_.path(), snaps.path(), "\"k\" \"s\" snap:refused Enter Esc Esc");
-  if (!code) GTEST_SKIP() << "no way to take the write access away here";
-  EXPECT_EQ(*code, 0);
+  simtest::giveToOrdinaryUser(snaps.path());
+  // Nobody may create anything in the directory; as root the run takes an
+  // ordinary user, whom file modes stop.
+  fs::permissions(dir_.path(), fs::perms(0555));
+  const simtest::RunResult result = simtest::runProgram(
+      PROGRAM_EXE, dir_.path(), "\"k\" \"s\" snap:refused Enter Esc Esc",
+      {{"SIM_SNAP_DIR", snaps.path().string()}}, simtest::ProcessLimits{.asOrdinaryUser = true});
+  fs::permissions(dir_.path(), fs::perms(0755));
+  EXPECT_EQ(result.exitCode, 0) << result.stderrText;
 
   std::string box;
   for (const std::string& row : simtest::readSnapshot(snaps.path(), "refused").text) {

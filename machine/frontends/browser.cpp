@@ -65,7 +65,7 @@ EM_JS(void, sim_set_placement, (int left, int top, int width, int height, int en
 
 // Offers PNG bytes to the user as a download under name.
 EM_JS(void, sim_download_picture, (const std::uint8_t* png, int size, const char* name), {
-  Module.sim.downloadPicture(HEAPU8.slice(png, png + size), UTF8ToString(name));
+  Module.sim.download(HEAPU8.slice(png, png + size), UTF8ToString(name), "image/png");
 });
 
 EM_JS(int, sim_still_screen, (), { return Module.sim.still ? 1 : 0; });
@@ -102,14 +102,7 @@ EM_JS(void, sim_edited_text, (char* buffer, int size), {
 // Offers the file at path (in the page's file system) as a download.
 EM_JS(void, sim_offer_download, (const char* path), {
   var name = UTF8ToString(path);
-  var blob = new Blob([FS.readFile(name)], {type: "application/octet-stream"});
-  var link = document.createElement("a");
-  link.href = URL.createObjectURL(blob);
-  link.download = name.split("/").pop();
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(function() { URL.revokeObjectURL(link.href); }, 0);
+  Module.sim.download(FS.readFile(name), name.split("/").pop(), "application/octet-stream");
 });
 // clang-format on
 
