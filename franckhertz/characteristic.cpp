@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "toolbox/table_file.h"
+
 namespace franckhertz {
 
 namespace {
@@ -23,16 +25,6 @@ constexpr double kTopBandShare = 0.1;
 // of steps but comes out a hair below it (0.3 as a six-byte real is a
 // little more than 0.3).
 constexpr double kStepCountSlack = 1e-6;
-
-// "12,5" for 12.5: at least one decimal, at most three, no trailing zeros.
-std::string decimalComma(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.3f", value);
-  std::string text = buffer;
-  while (text.size() > 1 && text.back() == '0' && text[text.size() - 2] != '.') text.pop_back();
-  std::replace(text.begin(), text.end(), '.', ',');
-  return text;
-}
 
 }  // namespace
 
@@ -144,9 +136,10 @@ std::optional<double> meanMaximaSpacing_V(const std::vector<CharacteristicPoint>
 }
 
 std::string characteristicTable(const std::vector<CharacteristicPoint>& points) {
-  std::string table = "Ub in V;Strom in Elektronen pro Durchgang\r\n";
+  std::string table = toolbox::tableLine({"Ub in V", "Strom in Elektronen pro Durchgang"});
   for (const CharacteristicPoint& p : points) {
-    table += decimalComma(p.ub_V) + ";" + decimalComma(p.current) + "\r\n";
+    table += toolbox::tableLine(
+        {toolbox::decimalCommaShort(p.ub_V), toolbox::decimalCommaShort(p.current)});
   }
   return table;
 }

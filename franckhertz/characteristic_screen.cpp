@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -11,6 +10,8 @@
 #include "machine/dos.h"
 #include "machine/graph.h"
 #include "toolbox/conversion.h"
+#include "toolbox/plot.h"
+#include "toolbox/table_file.h"
 #include "toolbox/window.h"
 
 namespace franckhertz {
@@ -25,9 +26,6 @@ constexpr int kPlotLeft = 80;     // x of the current axis and of 0 V
 constexpr int kPlotRight = 600;   // x of the top voltage
 constexpr int kPlotTop = 50;      // y of the top current
 constexpr int kPlotBottom = 290;  // y of the voltage axis and of no current
-constexpr int kAxisOverhang = 10;
-constexpr int kTickLength = 4;
-constexpr int kTickLabelGap = 4;
 constexpr int kMaximumRadius = 3;
 
 // At most this many tick intervals on each axis.
@@ -41,9 +39,6 @@ constexpr int kHeadingSize = 2;
 constexpr int kTitleX = 60;
 constexpr int kHeadingY = 5;
 constexpr int kHeadingRight = 620;
-constexpr int kCurrentNameX = kPlotLeft + 8;
-constexpr int kCurrentNameY = kPlotTop - 18;
-constexpr int kVoltageNameY = kPlotBottom + 22;
 constexpr int kNoteY = 318;
 constexpr int kKeyLineY = 336;
 constexpr int kNoCurrentY = 140;
@@ -65,29 +60,10 @@ constexpr int kProgressHintY = 200;
 constexpr int kKeyPoll_cs = 5;
 constexpr int kCentisecondsPerDay = 24 * 60 * 60 * 100;
 
-// Longest line of a message box that still fits the screen.
-constexpr std::size_t kMessageLineMax = 70;
-
 const char* const kTitle = "Kennlinie I(Ub)";
 const char* const kVoltageName = "Ub in V";
 const char* const kCurrentName = "Strom";
 const char* const kKeyLine = "s=speichern  ESC=zurück";
-
-// 1, 2 or 5 times a power of ten: the smallest such step that cuts range
-// into at most `most` intervals.
-double tickStep(double range, double most) {
-  const double rough = range / most;
-  const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
-    if (factor * power >= rough * (1 - 1e-9)) return factor * power;
-  }
-  return 10 * power;
-}
-
-// A tick label: whole numbers without decimals, others with one.
-ShortString tickLabel(double value, double step) {
-  return toolbox::realToText(value, 0, step < 1 ? 1 : 0);
-}
 
 ShortString volts(double value_V) { return toolbox::realToText(value_V, 0, 1) + " V"; }
 
@@ -111,34 +87,7 @@ void drawTitle() {
 }
 
 void drawAxes(const CurveScale& scale) {
-  graph::setcolor(kAxisColour);
-  graph::setlinestyle(graph::SolidLn, 0, graph::NormWidth);
-  graph::line(kPlotLeft, kPlotTop - kAxisOverhang, kPlotLeft, kPlotBottom);
-  graph::line(kPlotLeft, kPlotBottom, kPlotRight + kAxisOverhang, kPlotBottom);
-
-  setFont(graph::DefaultFont, 1);
-  const int ticksV = static_cast<int>(std::lround(scale.top_V / scale.tick_V));
-  for (int i = 0; i <= ticksV; ++i) {
-    const double ub_V = i * scale.tick_V;
-    const int x = scale.x(ub_V);
-    graph::line(x, kPlotBottom, x, kPlotBottom + kTickLength);
-    const ShortString label = tickLabel(ub_V, scale.tick_V);
-    graph::outtextxy(x - graph::textwidth(label) / 2, kPlotBottom + kTickLength + kTickLabelGap,
-                     label);
-  }
-  const int ticksI = static_cast<int>(std::lround(scale.topCurrent / scale.tickCurrent));
-  for (int i = 0; i <= ticksI; ++i) {
-    const double current = i * scale.tickCurrent;
-    const int y = scale.y(current);
-    graph::line(kPlotLeft - kTickLength, y, kPlotLeft, y);
-    const ShortString label = tickLabel(current, scale.tickCurrent);
-    graph::outtextxy(kPlotLeft - kTickLength - kTickLabelGap - graph::textwidth(label),
-                     y - graph::textheight(label) / 2, label);
-  }
-
-  graph::outtextxy(kCurrentNameX, kCurrentNameY, kCurrentName);
-  graph::outtextxy(kPlotRight + kAxisOverhang - graph::textwidth(kVoltageName), kVoltageNameY,
-                   kVoltageName);
+  toolbox::drawPlotAxes(scale, kVoltageName, kCurrentName, kAxisColour);
 }
 
 void drawPoints(const CurveScale& scale, const std::vector<CharacteristicPoint>& points) {
@@ -269,34 +218,20 @@ class EscapeWatch {
   int lastPoll_ = centisecondsOfDay();
 };
 
-// Keeps a message line within the box: a long path loses its beginning.
-ShortString fitLine(const ShortString& line) {
-  if (line.size() <= kMessageLineMax) return line;
-  return "..." + line.substr(line.size() - (kMessageLineMax - 3));
-}
-
 }  // namespace
-
-int CurveScale::x(double ub_V) const {
-  return kPlotLeft + static_cast<int>(roundHalfEven(ub_V / top_V * (kPlotRight - kPlotLeft)));
-}
-
-int CurveScale::y(double current) const {
-  return kPlotBottom -
-         static_cast<int>(roundHalfEven(current / topCurrent * (kPlotBottom - kPlotTop)));
-}
 
 CurveScale curveScale(const Characteristic& c) {
   CurveScale scale;
+  scale.left = kPlotLeft;
+  scale.right = kPlotRight;
+  scale.top = kPlotTop;
+  scale.bottom = kPlotBottom;
   const double range_V = std::max(c.plannedTop_V, kCharacteristicMinTop_V);
-  scale.tick_V = tickStep(range_V, kMostVoltageTicks);
-  scale.top_V = std::ceil(range_V / scale.tick_V - 1e-9) * scale.tick_V;
+  scale.horizontal = toolbox::plotAxis(0, range_V, kMostVoltageTicks);
   double highest = 0;
   for (const CharacteristicPoint& p : c.points) highest = std::max(highest, p.current);
   // A curve without current still gets an axis of one electron.
-  const double range = std::max(highest, 1.0);
-  scale.tickCurrent = tickStep(range, kMostCurrentTicks);
-  scale.topCurrent = std::ceil(range / scale.tickCurrent - 1e-9) * scale.tickCurrent;
+  scale.vertical = toolbox::plotAxis(0, std::max(highest, 1.0), kMostCurrentTicks);
   return scale;
 }
 
@@ -318,18 +253,8 @@ void showCurve(const Characteristic& c, MeasurementState& state) {
 }
 
 ShortString saveCharacteristic(const std::vector<CharacteristicPoint>& points) {
-  const dos::FileResult result =
-      dos::replaceFileContents(kCharacteristicFile, characteristicTable(points));
-  const std::filesystem::path where = std::filesystem::absolute(dos::hostPath(kCharacteristicFile));
-  if (!result.ok()) {
-    return toolbox::toShortString(ShortString(kCharacteristicFile) +
-                                  " konnte nicht geschrieben werden:;" + result.reason +
-                                  " (Fehler " + toolbox::intToText(result.code) + ");" +
-                                  cp("Die Datei bleibt, wie sie war. Verzeichnis:;") +
-                                  fitLine(cp(where.parent_path().string())));
-  }
-  dos::offerDownload(kCharacteristicFile);
-  return toolbox::toShortString("Die Kennlinie steht in;" + fitLine(cp(where.string())) + " QUIET");
+  return toolbox::saveTableFile(kCharacteristicFile, characteristicTable(points),
+                                "Die Kennlinie steht in");
 }
 
 void runCharacteristic(const FranckHertzSettings& settings, MeasurementState& state,

@@ -10,6 +10,7 @@
 #include "franckhertz/measurement.h"
 #include "machine/colours.h"
 #include "machine/key_codes.h"
+#include "toolbox/plot.h"
 #include "toolbox/types.h"
 
 namespace franckhertz {
@@ -26,16 +27,9 @@ constexpr int kAxisColour = machine::kWhite;
 constexpr int kCurveColour = machine::kLightGreen;
 constexpr int kMaximumColour = machine::kYellow;
 
-// Where the curve lies on the screen: the voltage axis from 0 to top_V,
-// the current axis from 0 to topCurrent, both with ticks at their steps.
-struct CurveScale {
-  double top_V = 0;
-  double tick_V = 0;
-  double topCurrent = 0;
-  double tickCurrent = 0;
-  int x(double ub_V) const;     // pixel column of a voltage
-  int y(double current) const;  // pixel row of a current
-};
+// Where the curve lies on the screen: the voltage axis from 0 V, the
+// current axis from no current, both with ticks at their steps.
+using CurveScale = toolbox::PlotFrame;
 CurveScale curveScale(const Characteristic& characteristic);
 
 // The line under the spacing of the maxima: "Abstand der Maxima: 4.9 V".
