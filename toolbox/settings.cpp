@@ -122,32 +122,45 @@ bool fileExists(const ShortString& name, std::uint8_t attributes) {
   return dos::findfirst(name, attributes == 0 ? dos::kArchive : attributes).has_value();
 }
 
-ShortString iniLookup(const ShortString& fileName, const ShortString& key) {
-  if (!fileExists(fileName, dos::kArchive)) {
-    showMessage(toShortString("Ini-Datei: " + fileName + " existiert nicht"));
-    return {};
-  }
+namespace {
+
+// The value of the first matching line of an existing file.
+std::optional<ShortString> findValue(const ShortString& fileName, const ShortString& key) {
   const ShortString upperKey = upperCaseText(key);
-  ShortString result;
-  bool found = false;
+  std::optional<ShortString> result;
   dos::TextFile file(fileName);
   file.reset();
-  while (!file.eof() && !found) {
+  while (!file.eof() && !result) {
     ShortString line = file.readLine();
     const std::size_t at = matchPosition(line, upperKey);
     if (at != ShortString::npos) {
       line.erase(at, key.size() + 1);
       result = line;
-      found = true;
     }
   }
   file.close();
-  if (!found) {
+  return result;
+}
+
+}  // namespace
+
+ShortString iniLookup(const ShortString& fileName, const ShortString& key) {
+  if (!fileExists(fileName, dos::kArchive)) {
+    showMessage(toShortString("Ini-Datei: " + fileName + " existiert nicht"));
+    return {};
+  }
+  std::optional<ShortString> value = findValue(fileName, key);
+  if (!value) {
     showMessage(toShortString("Achtung: Wert " + key + ";nicht gefunden!;" +
                               "Vielleicht falsche Schreibweise! CENTERED"));
     return {};
   }
-  return result;
+  return *value;
+}
+
+std::optional<ShortString> iniFindValue(const ShortString& fileName, const ShortString& key) {
+  if (!fileExists(fileName, dos::kArchive)) return std::nullopt;
+  return findValue(fileName, key);
 }
 
 void iniWriteRaw(const ShortString& fileName, const ShortString& key, const ShortString& value) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "toolbox/types.h"
@@ -25,6 +26,9 @@ struct IniFile {
 // The value of the first matching line, or empty with a message when the
 // file or the key is missing (no message for a key with an empty value).
 ShortString iniLookup(const ShortString& fileName, const ShortString& key);
+// The same value for a key that a file may leave out: nothing, and no
+// message, when the file or the key is missing.
+std::optional<ShortString> iniFindValue(const ShortString& fileName, const ShortString& key);
 // Replaces every matching line by key=value, or appends it when none
 // matches; creates the file with that one line when it is missing. The new
 // file is written completely beside the old one and then takes its place

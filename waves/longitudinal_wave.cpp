@@ -6,6 +6,7 @@
 
 #include "machine/crt.h"
 #include "machine/graph.h"
+#include "waves/marks.h"
 
 namespace waves {
 
@@ -30,20 +31,48 @@ void drawParticle(int x, int y) {
              y + kLongitudinalHalfSizePx);
 }
 
+// The rest place of the marked particle and, with the standing wave, the
+// nodes, on the row at y = 175; drawn before the particles, which pass
+// over them.
+void drawRowMarks(const LongitudinalWave& wave, const WaveSettings& settings) {
+  const int spacingPx = settings.Abstand_Longitudinal;
+  drawRestMark(spacingPx * settings.Markiertes_Teilchen + kLongitudinalXOffset, kLongitudinalRestY);
+  if (!settings.standingWave) return;
+  for (int j : standingWaveNodes(wave.reflectionIndex, settings.Longitudinal_Periode)) {
+    // Half way between the rest places of j and j + 1 (the left pixel of
+    // the two middle ones for an odd spacing).
+    drawNodeMark(spacingPx * j + kLongitudinalXOffset + spacingPx / 2, kLongitudinalRestY);
+  }
+}
+
+// Particle i of the row at y in `colour`, or light red when it is the
+// marked one.
+void drawRowParticle(int i, int x, int y, int colour, int marked) {
+  graph::setfillstyle(graph::SolidFill, i == marked ? kMarkedParticleColour : colour);
+  drawParticle(x, y);
+}
+
 void drawLongitudinalRows(const LongitudinalWave& wave, const WaveSettings& settings) {
   const int spacingPx = settings.Abstand_Longitudinal;
+  const int marked = settings.Markiertes_Teilchen;
+  if (marked != kNoMarkedParticle) drawRowMarks(wave, settings);
+  // The row on the rest line carries the marked particle: the standing
+  // wave (with the incident wave alone in yellow below it) or the wave.
+  int incidentColour = kWhite;
+  int incidentMarked = marked;
   if (settings.standingWave) {
     for (int i = 1; i <= kParticleCount; ++i) {
-      drawParticle(spacingPx * i + kLongitudinalXOffset + shownDisplacement(wave, i, true),
-                   kLongitudinalRestY);
+      drawRowParticle(i, spacingPx * i + kLongitudinalXOffset + shownDisplacement(wave, i, true),
+                      kLongitudinalRestY, kWhite, marked);
     }
     graph::setcolor(kYellow);
-    graph::setfillstyle(graph::SolidFill, kYellow);
+    incidentColour = kYellow;
+    incidentMarked = kNoMarkedParticle;
   }
   for (int i = 1; i <= kLongitudinalIncidentDrawn; ++i) {
     const LongitudinalParticle& p = wave.incidentWave[i];
-    drawParticle(spacingPx * i + kLongitudinalXOffset + p.displacement,
-                 kLongitudinalRestY + p.offset);
+    drawRowParticle(i, spacingPx * i + kLongitudinalXOffset + p.displacement,
+                    kLongitudinalRestY + p.offset, incidentColour, incidentMarked);
   }
 }
 

@@ -58,7 +58,10 @@ void advanceLongitudinalWave(LongitudinalWave& wave, std::uint16_t period, std::
 int shownDisplacement(const LongitudinalWave& wave, int i, bool standingWave);
 
 // The drawing part of a step on pages.drawPage, the erasing on
-// pages.erasePage, then drawPage shown.
+// pages.erasePage, then drawPage shown. With settings.Markiertes_Teilchen
+// set, the longitudinal picture draws that particle of the row on the rest
+// line light red over a mark at its rest place, and the standing wave's
+// nodes are marked; the rings stay as they are.
 void drawLongitudinalStep(const LongitudinalWave& wave, const WaveSettings& settings,
                           const PagePair& pages);
 

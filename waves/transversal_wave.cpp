@@ -6,6 +6,7 @@
 
 #include "machine/crt.h"
 #include "machine/graph.h"
+#include "waves/marks.h"
 
 namespace waves {
 
@@ -34,17 +35,28 @@ void advanceTransversalWave(TransversalWave& wave, std::uint16_t period) {
   ++wave.stepCount;
 }
 
-void drawTransversalStep(const TransversalWave& wave, bool standingWave, const PagePair& pages) {
+void drawTransversalStep(const TransversalWave& wave, const WaveSettings& settings,
+                         const PagePair& pages) {
   graph::setactivepage(pages.drawPage);
+  const int marked = settings.Markiertes_Teilchen;
+  // The marks go first, so that the particles pass over them.
+  if (marked != kNoMarkedParticle) {
+    drawRestMark(kTransversalSpacingPx * marked, kTransversalRestY);
+    if (settings.standingWave) {
+      for (int j : standingWaveNodes(kTransversalReflectionIndex, settings.Transversal_Periode)) {
+        drawNodeMark(kTransversalSpacingPx * j + kTransversalSpacingPx / 2, kTransversalRestY);
+      }
+    }
+  }
   graph::setcolor(kWhite);
-  graph::setfillstyle(graph::SolidFill, kWhite);
   for (int i = 1; i <= kParticleCount; ++i) {
     int displacement = wave.incidentWave[i];
-    if (standingWave) displacement += wave.reflectedWave[i];
+    if (settings.standingWave) displacement += wave.reflectedWave[i];
     const int x = kTransversalSpacingPx * i;
     const int y = kTransversalRestY + displacement;
     // Particles beyond the right edge are clipped by the graphics library.
     if (x - kTransversalHalfSizePx >= kScreenWidth) break;
+    graph::setfillstyle(graph::SolidFill, i == marked ? kMarkedParticleColour : kWhite);
     graph::bar(x - kTransversalHalfSizePx, y - kTransversalHalfSizePx, x + kTransversalHalfSizePx,
                y + kTransversalHalfSizePx);
   }
@@ -65,7 +77,7 @@ void runTransversalWave(const WaveSettings& settings, PagePair& pages) {
   TransversalWave wave;
   stepUntilEsc(pages, [&] {
     advanceTransversalWave(wave, settings.Transversal_Periode);
-    drawTransversalStep(wave, settings.standingWave, pages);
+    drawTransversalStep(wave, settings, pages);
   });
 }
 

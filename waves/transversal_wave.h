@@ -30,9 +30,13 @@ struct TransversalWave {
 // reflection, count the step. period must not be 0.
 void advanceTransversalWave(TransversalWave& wave, std::uint16_t period);
 
-// The drawing part of a step: the particles and the rest line on
-// pages.drawPage, the band erased on pages.erasePage, drawPage shown.
-void drawTransversalStep(const TransversalWave& wave, bool standingWave, const PagePair& pages);
+// The drawing part of a step: the particles (the sum with the reflected
+// wave when settings.standingWave is on) and the rest line on
+// pages.drawPage, the band erased on pages.erasePage, drawPage shown. With
+// settings.Markiertes_Teilchen set, that particle is light red over a mark
+// at its rest place, and the standing wave's nodes are marked.
+void drawTransversalStep(const TransversalWave& wave, const WaveSettings& settings,
+                         const PagePair& pages);
 
 // Writes the picture's fixed texts on both pages.
 void writeTransversalTexts();

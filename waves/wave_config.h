@@ -28,8 +28,10 @@ constexpr std::uint16_t kDefaultSpacingPx = 15;
 
 // Reads the five keys when "wogen.ini" exists (periods made even after
 // reading; refused values reported and replaced by their defaults, the file
-// left as it is). Otherwise looks for "edit.com" along PATH and creates the
-// file with the defaults. standingWave and sphericalWave are not touched.
+// left as it is), then "Markiertes_Teilchen" if the file has it (0 without
+// a message when it has not). Otherwise looks for "edit.com" along PATH and
+// creates the file with the five keys' defaults; no particle is marked.
+// standingWave and sphericalWave are not touched.
 void loadWaveSettings(WaveSettings& settings);
 
 }  // namespace waves

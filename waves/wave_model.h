@@ -13,14 +13,16 @@
 namespace waves {
 
 // The program's parameters (one instance for the whole run). The first
-// five fields are kept in "Wogen.ini"; standingWave and sphericalWave live
-// only while the program runs.
+// five fields are kept in "Wogen.ini"; Markiertes_Teilchen is read from it
+// when a teacher or a prepared experiment has set it, and never written;
+// standingWave and sphericalWave live only while the program runs.
 struct WaveSettings {
   std::uint16_t Longitudinal_Periode = 10;  // steps per oscillation, longitudinal and spherical
   std::uint16_t Transversal_Periode = 10;   // steps per oscillation, transversal
   std::string BGI_Pfad;                     // driver directory, key "BGI-Pfad"
   std::string Editor;                       // external text editor
   std::uint16_t Abstand_Longitudinal = 15;  // particle spacing of the longitudinal wave, pixels
+  std::uint16_t Markiertes_Teilchen = 0;    // particle drawn marked, 0: none
   bool standingWave = false;                // show the sum with the reflected wave
   bool sphericalWave = false;               // the longitudinal model drawn as rings
 };

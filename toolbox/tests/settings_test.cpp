@@ -84,6 +84,26 @@ TEST_F(Settings, LookupReportsAMissingKeyAndAMissingFile) {
   EXPECT_TRUE(rowsContain(messageRows(), "Ini-Datei: fehlt.ini existiert nicht"));
 }
 
+TEST_F(Settings, FindValueMatchesLikeLookupAndIsSilentAboutWhatIsMissing) {
+  dir_.writeFile("test.ini", "xab=1\r\n#Fehlt=2\r\nLeer=\r\n  Anzahl=5");
+  const struct {
+    const char* file;
+    const char* key;
+    std::optional<ShortString> value;
+  } cases[] = {
+      {"test.ini", "ab", "x1"},       {"test.ini", "anzahl", "  5"},
+      {"test.ini", "leer", ""},       {"test.ini", "Fehlt", std::nullopt},
+      {"test.ini", "", std::nullopt}, {"fehlt.ini", "ab", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::optional<ShortString> value = "unset";
+    EXPECT_EQ(runWithKeys("", [&] { value = iniFindValue(c.file, c.key); }), -1)
+        << c.file << " " << c.key;  // no message box waits for a key
+    EXPECT_EQ(value, c.value) << c.file << " " << c.key;
+  }
+  EXPECT_EQ(dir_.readFile("test.ini"), "xab=1\r\n#Fehlt=2\r\nLeer=\r\n  Anzahl=5");
+}
+
 TEST_F(Settings, TypedReads) {
   dir_.writeFile("test.ini", "Periode1=12\r\n  Anzahl=5\r\nLeer=\r\nDelta= 4.9 \r\nText=ab c\r\n");
   runWithKeys("", [] {

@@ -46,7 +46,7 @@ void BM_TransversalStep(benchmark::State& state) {
     PagePair pages;
     for (auto _ : state) {
       advanceTransversalWave(wave, settings.Transversal_Periode);
-      drawTransversalStep(wave, settings.standingWave, pages);
+      drawTransversalStep(wave, settings, pages);
       pages.swap();
     }
   });

@@ -3,8 +3,10 @@
 // wave formulas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <numbers>
 #include <set>
@@ -127,18 +129,22 @@ WaveFormula longitudinalFormula(int period, int d, int k) {
   return {[v](int n) { return -v(n); }, v, k};
 }
 
-std::vector<Page> recordTransversal(bool standing, int steps, int period) {
-  WaveSettings settings;
-  settings.Transversal_Periode = static_cast<std::uint16_t>(period);
-  settings.standingWave = standing;
+std::vector<Page> recordTransversal(const WaveSettings& settings, int steps) {
   TransversalWave wave;
   return recordSteps(settings, steps,
                      {[] { writeTransversalTexts(); },
                       [&](const PagePair& pages) {
                         advanceTransversalWave(wave, settings.Transversal_Periode);
-                        drawTransversalStep(wave, settings.standingWave, pages);
+                        drawTransversalStep(wave, settings, pages);
                       },
                       75, 250});
+}
+
+std::vector<Page> recordTransversal(bool standing, int steps, int period) {
+  WaveSettings settings;
+  settings.Transversal_Periode = static_cast<std::uint16_t>(period);
+  settings.standingWave = standing;
+  return recordTransversal(settings, steps);
 }
 
 TEST(TransversalWave, StepsFollowTheFormulaAndTheStandingWaveSplitsOffAfterStep33) {
@@ -311,6 +317,273 @@ TEST(WaveModel, RoundingTakesHalvesAwayFromZero) {
   advanceTransversalWave(wave, 12);
   advanceTransversalWave(wave, 12);
   EXPECT_EQ(wave.incidentWave[1], -18);
+}
+
+// --- The marked particle ---------------------------------------------------
+
+constexpr std::uint8_t kLightRed = 12, kDarkGrey = 8, kWhite = 15, kYellow = 14;
+
+void drawColumn(Page& page, int x, int y1, int y2, std::uint8_t colour) {
+  for (int y = y1; y <= y2; ++y) page[y * kW + x] = colour;
+}
+
+// The gaps (j, j + 1) of a standing wave, both particles within 1..k, where
+// the two particles move opposite to each other in every step of a whole
+// period once the reflection has reached them, and do move: the nodes of
+// the model. Returns each j.
+std::vector<int> nodesOfTheModel(const WaveFormula& wave, int period) {
+  std::vector<int> nodes;
+  for (int j = 1; j < wave.k; ++j) {
+    bool opposite = true, moving = false;
+    for (int s = 2 * wave.k + 1; s <= 2 * wave.k + period; ++s) {
+      const int left = wave.shown(j, s, true), right = wave.shown(j + 1, s, true);
+      opposite = opposite && left == -right;
+      moving = moving || left != 0;
+    }
+    if (opposite && moving) nodes.push_back(j);
+  }
+  return nodes;
+}
+
+struct Box {
+  int x1 = kW, y1 = kH, x2 = -1, y2 = -1;
+  int count = 0;
+  bool operator==(const Box&) const = default;
+};
+
+// Where a colour is on the whole page.
+Box boxOf(const Page& page, std::uint8_t colour) {
+  Box box;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      if (page[y * kW + x] != colour) continue;
+      box = {std::min(box.x1, x), std::min(box.y1, y), std::max(box.x2, x), std::max(box.y2, y),
+             box.count + 1};
+    }
+  }
+  return box;
+}
+
+std::string boxText(const Box& b) {
+  return "(" + std::to_string(b.x1) + "," + std::to_string(b.y1) + ")-(" + std::to_string(b.x2) +
+         "," + std::to_string(b.y2) + ") " + std::to_string(b.count) + " pixels";
+}
+
+// The band of a transversal step: the marks in dark grey (the rest place of
+// `marked` 8 pixels either side of the rest line, the nodes 5), the
+// particles over them with `marked` light red, the rest line over all.
+Page expectedTransversal(const WaveFormula& wave, int s, bool standing, int marked,
+                         const std::vector<int>& nodes) {
+  Page page(kW * kH, 0);
+  if (marked != 0) {
+    drawColumn(page, 20 * marked, 167, 183, kDarkGrey);
+    for (int j : nodes) drawColumn(page, 20 * j + 10, 170, 180, kDarkGrey);
+  }
+  for (int i = 1; i <= kParticleCount; ++i) {
+    fillSquare(page, 20 * i, 175 + wave.shown(i, s, standing), 3, i == marked ? kLightRed : kWhite);
+  }
+  for (int x = 0; x < kW; ++x) page[175 * kW + x] = kWhite;
+  return page;
+}
+
+TEST(MarkedParticle, TransversalOnlyLightRedSquareOverItsRestPlaceAndTheStandingWavesNodes) {
+  const struct {
+    int period, marked;
+    bool standing;
+  } cases[] = {{10, 12, false}, {10, 12, true}, {8, 1, true}, {14, 31, true}, {10, 31, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "T " << c.period << ", particle " << c.marked
+                                    << (c.standing ? ", standing" : ", running"));
+    const WaveFormula wave = transversalFormula(c.period);
+    const std::vector<int> nodes =
+        c.standing ? nodesOfTheModel(wave, c.period) : std::vector<int>{};
+    if (c.standing) {
+      EXPECT_FALSE(nodes.empty());
+    }
+    if (c.standing && c.period == 10) {
+      // Half way between 2 and 3, 7 and 8, ...: x = 50, 150, ..., 550.
+      EXPECT_EQ(nodes, (std::vector<int>{2, 7, 12, 17, 22, 27}));
+    }
+    WaveSettings settings;
+    settings.Transversal_Periode = static_cast<std::uint16_t>(c.period);
+    settings.standingWave = c.standing;
+    settings.Markiertes_Teilchen = static_cast<std::uint16_t>(c.marked);
+    const int steps = 2 * 32 + 2 * c.period;  // until the standing wave has settled
+    const std::vector<Page> shown = recordTransversal(settings, steps);
+    ASSERT_EQ(shown.size(), std::size_t(steps));
+    for (int s = 1; s <= steps; ++s) {
+      const Page expected = expectedTransversal(wave, s, c.standing, c.marked, nodes);
+      expectRowsEqual(expected, shown[s - 1], 75, 250, "step " + std::to_string(s));
+      // Light red nowhere else on the page: just the square (less the rest
+      // line where it crosses it) at the particle's place in this step.
+      const int y = 175 + wave.shown(c.marked, s, c.standing);
+      const int x = 20 * c.marked;
+      const Box box = boxOf(shown[s - 1], kLightRed);
+      const Box square{x - 3, y - 3, x + 3, y + 3, (y - 3 <= 175 && 175 <= y + 3) ? 42 : 49};
+      EXPECT_EQ(box, square) << "step " << s << ": " << boxText(box);
+    }
+  }
+}
+
+// The band of a longitudinal step, like expectedTransversal: the marked
+// particle is the one of the row on the rest line.
+Page expectedLongitudinal(const WaveFormula& wave, int s, int d, bool standing, int marked,
+                          const std::vector<int>& nodes) {
+  Page page(kW * kH, 0);
+  auto restX = [d](int i) { return d * i + 5; };
+  if (marked != 0) {
+    drawColumn(page, restX(marked), 167, 183, kDarkGrey);
+    for (int j : nodes) drawColumn(page, (restX(j) + restX(j + 1)) / 2, 170, 180, kDarkGrey);
+  }
+  if (standing) {
+    for (int i = 1; i <= 60; ++i) {
+      fillSquare(page, restX(i) + wave.shown(i, s, true), 175, 2, i == marked ? kLightRed : kWhite);
+    }
+  }
+  for (int i = 1; i <= 45; ++i) {
+    const std::uint8_t colour = standing ? kYellow : (i == marked ? kLightRed : kWhite);
+    fillSquare(page, restX(i) + wave.incident(i, s), standing ? 205 : 175, 2, colour);
+  }
+  return page;
+}
+
+TEST(MarkedParticle, LongitudinalOnlyLightRedSquareOverItsRestPlaceAndTheStandingWavesNodes) {
+  const struct {
+    int period, spacing, marked;
+    bool standing;
+  } cases[] = {{10, 15, 7, false}, {10, 15, 7, true},  {14, 11, 31, true},
+               {10, 22, 28, true}, {10, 22, 1, false}, {12, 17, 20, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "T " << c.period << ", d " << c.spacing << ", particle "
+                                    << c.marked << (c.standing ? ", standing" : ", running"));
+    const int k = 640 / c.spacing;
+    const WaveFormula wave = longitudinalFormula(c.period, c.spacing, k);
+    const std::vector<int> nodes =
+        c.standing ? nodesOfTheModel(wave, c.period) : std::vector<int>{};
+    if (c.standing) {
+      EXPECT_FALSE(nodes.empty());
+    }
+    WaveSettings settings;
+    settings.Longitudinal_Periode = static_cast<std::uint16_t>(c.period);
+    settings.Abstand_Longitudinal = static_cast<std::uint16_t>(c.spacing);
+    settings.standingWave = c.standing;
+    settings.Markiertes_Teilchen = static_cast<std::uint16_t>(c.marked);
+    const int steps = 2 * k + 2 * c.period;
+    const std::vector<Page> shown = recordLongitudinal(settings, steps);
+    ASSERT_EQ(shown.size(), std::size_t(steps));
+    for (int s = 1; s <= steps; ++s) {
+      const Page expected = expectedLongitudinal(wave, s, c.spacing, c.standing, c.marked, nodes);
+      expectRowsEqual(expected, shown[s - 1], 150, 250, "step " + std::to_string(s));
+      const int x = c.spacing * c.marked + 5 + wave.shown(c.marked, s, c.standing);
+      const Box box = boxOf(shown[s - 1], kLightRed);
+      EXPECT_EQ(box, (Box{x - 2, 173, x + 2, 177, 25})) << "step " << s << ": " << boxText(box);
+    }
+  }
+}
+
+TEST(MarkedParticle, TheRingsStayAsTheyAre) {
+  for (bool standing : {false, true}) {
+    WaveSettings settings;
+    settings.sphericalWave = true;
+    settings.standingWave = standing;
+    const std::vector<Page> plain = recordLongitudinal(settings, 30);
+    settings.Markiertes_Teilchen = 7;
+    const std::vector<Page> marked = recordLongitudinal(settings, 30);
+    ASSERT_EQ(marked.size(), plain.size());
+    for (std::size_t s = 0; s < plain.size(); ++s) {
+      EXPECT_TRUE(marked[s] == plain[s])
+          << (standing ? "standing" : "running") << " step " << s + 1;
+    }
+  }
+}
+
+// --- The key in "Wogen.ini", end to end ------------------------------------
+
+std::string wogenIni(const std::string& markedLine, const std::string& driverDir = "drv\\") {
+  return "Longitudinal_Periode=10\r\nTransversal_Periode=10\r\nBGI-Pfad=" + driverDir +
+         "\r\nEditor=\r\n" + markedLine + "Abstand_Longitudinal=15\r\n";
+}
+
+Page pageOf(const simtest::Snapshot& snap) {
+  EXPECT_EQ(snap.mode, "graphics");
+  return snap.idx;
+}
+
+TEST(MarkedParticleRun, WithoutTheKeyThePicturesAreTheUnmarkedOnesAndNoMessageComes) {
+  // Steps 3, 4 and 5 of the transversal wave, 2, 3 and 4 of the standing
+  // longitudinal wave.
+  const std::string script =
+      "snap:menu F1 Space Space snap:t3 Space snap:t4 Space snap:t5 Esc "
+      "F4 F2 Space snap:l2 Space snap:l3 Space snap:l4 Esc Esc \"j\"";
+  const char* const withoutMark[] = {"", "Markiertes_Teilchen=0\r\n", "#Markiertes_Teilchen=7\r\n",
+                                     "Markiertes_Teilchen=\r\n"};
+  const WaveFormula transversal = transversalFormula(10);
+  const WaveFormula longitudinal = longitudinalFormula(10, 15, 42);
+  std::vector<Page> first;
+  for (const char* line : withoutMark) {
+    SCOPED_TRACE(std::string("file with \"") + line + "\"");
+    simtest::TempDir dir;
+    dir.copyDriverFiles("drv");
+    dir.writeFile("Wogen.ini", wogenIni(line));
+    const simtest::RunResult r = simtest::runProgram(PROGRAM_EXE, dir.path(), script);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    const simtest::Snapshot menu = simtest::readSnapshot(dir.path(), "menu");
+    EXPECT_TRUE(menu.shows("Simulation einer Transver-")) << "a message came first";
+    std::vector<Page> pages;
+    for (int s : {3, 4, 5}) {
+      pages.push_back(pageOf(simtest::readSnapshot(dir.path(), "t" + std::to_string(s))));
+      expectRowsEqual(expectedTransversal(transversal, s, false, 0, {}), pages.back(), 75, 250,
+                      "transversal step " + std::to_string(s));
+    }
+    for (int s : {2, 3, 4}) {
+      pages.push_back(pageOf(simtest::readSnapshot(dir.path(), "l" + std::to_string(s))));
+      expectRowsEqual(expectedLongitudinal(longitudinal, s, 15, true, 0, {}), pages.back(), 150,
+                      250, "longitudinal step " + std::to_string(s));
+    }
+    // The whole pages, texts included, are the same for every such file.
+    if (first.empty()) first = pages;
+    for (std::size_t p = 0; p < pages.size(); ++p) EXPECT_TRUE(pages[p] == first[p]) << p;
+    EXPECT_EQ(dir.readFile("Wogen.ini"), wogenIni(line));
+  }
+}
+
+// The x of the light red square's centre on a transversal picture, or -1.
+int markedX(const simtest::Snapshot& snap) {
+  const Box box = boxOf(pageOf(snap), kLightRed);
+  return box.count == 0 ? -1 : (box.x1 + box.x2) / 2;
+}
+
+TEST(MarkedParticleRun, TheKeyIsReadAtEveryStartAndAfterTheEditorAndNeverWritten) {
+  simtest::TempDir dir;
+  dir.copyDriverFiles("drv");
+  // An "editor" that marks particle 9 instead.
+  const std::string editor = (dir.path() / "ed.sh").string();
+  dir.writeFile("ed.sh",
+                "#!/bin/sh\nsed -i 's/^Markiertes_Teilchen=.*/Markiertes_Teilchen=9\\r/' \"$1\"\n");
+  std::filesystem::permissions(editor, std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+  // The driver prompt rewrites the file; the key's line stays as it is.
+  const std::string before =
+      "Longitudinal_Periode=10\r\nTransversal_Periode=10\r\nBGI-Pfad=\r\nEditor=" + editor +
+      "\r\nMarkiertes_Teilchen= 5\r\nAbstand_Longitudinal=15\r\n";
+  dir.writeFile("Wogen.ini", before);
+  simtest::RunResult r =
+      simtest::runProgram(PROGRAM_EXE, dir.path(),
+                          "\"drv\\\" Enter F1 Space snap:a Esc F9 F1 Space snap:b Esc Esc \"j\"");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(markedX(simtest::readSnapshot(dir.path(), "a")), 100);
+  EXPECT_EQ(markedX(simtest::readSnapshot(dir.path(), "b")), 180);
+  std::string after = before;
+  after.replace(after.find("BGI-Pfad="), 9, "BGI-Pfad=drv\\");
+  after.replace(after.find("Markiertes_Teilchen= 5"), 22, "Markiertes_Teilchen=9");
+  EXPECT_EQ(dir.readFile("Wogen.ini"), after);
+
+  // The next start reads the file again.
+  dir.writeFile("Wogen.ini", wogenIni("Markiertes_Teilchen=2\r\n"));
+  r = simtest::runProgram(PROGRAM_EXE, dir.path(), "F1 Space snap:c Esc Esc \"j\"");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(markedX(simtest::readSnapshot(dir.path(), "c")), 40);
+  EXPECT_EQ(dir.readFile("Wogen.ini"), wogenIni("Markiertes_Teilchen=2\r\n"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and the quit question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -372,6 +373,51 @@ TEST(WavesRun, SpacingLimits) {
     EXPECT_EQ(screen.find("Abstand_Longitudinal") != std::string::npos, c.refused)
         << "Abstand_Longitudinal=" << c.spacing << ":\n"
         << screen;
+  }
+}
+
+// A marked particle must be one whose rest place is on the screen in the
+// transversal picture (1 to 31) and in the longitudinal one with its
+// spacing (fewer for spacings above 20); anything else is reported once at
+// the start and no particle is marked.
+TEST(WavesRun, AMarkedParticleOffTheScreenIsRefusedWithItsRange) {
+  const struct {
+    const char* spacing;
+    const char* value;
+    const char* range;  // nullptr: used without a message
+  } cases[] = {
+      {"15", "31", nullptr},       {"15", " 4 ", nullptr},     {"15", "32", "0 bis 31"},
+      {"15", "-1", "0 bis 31"},    {"15", "drei", "0 bis 31"}, {"20", "31", nullptr},
+      {"21", "31", "0 bis 30"},    {"22", "28", nullptr},      {"22", "29", "0 bis 28"},
+      {"15", "99999", "0 bis 31"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "Abstand_Longitudinal=" << c.spacing << ", Markiertes_Teilchen=" << c.value);
+    TempDir dir;
+    dir.copyDriverFiles("drv");
+    const std::string file =
+        settingsFile("10", "10", "drv\\", c.spacing) + "Markiertes_Teilchen=" + c.value + "\r\n";
+    dir.writeFile("Wogen.ini", file);
+    // Enter closes the message, or does nothing in the menu.
+    const RunResult r =
+        run(dir, "snap:first Enter F1 Space snap:t2 Esc F2 Space snap:l2 Esc Esc \"j\"");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    const std::string first = screenText(readSnapshot(dir.path(), "first"));
+    if (c.range) {
+      EXPECT_NE(first.find(std::string("Markiertes_Teilchen=") + c.value), std::string::npos)
+          << first;
+      EXPECT_NE(first.find(c.range), std::string::npos) << first;
+      EXPECT_NE(first.find("es wird kein Teilchen markiert."), std::string::npos) << first;
+    } else {
+      expectMenu(readSnapshot(dir.path(), "first"), false, "no message");
+    }
+    for (const char* picture : {"t2", "l2"}) {
+      const Snapshot shown = readSnapshot(dir.path(), picture);
+      const long lightRed = std::count(shown.idx.begin(), shown.idx.end(), 12);
+      EXPECT_EQ(lightRed > 0, c.range == nullptr) << picture << ": " << lightRed;
+    }
+    EXPECT_EQ(dir.readFile("Wogen.ini"), file);
   }
 }
 
