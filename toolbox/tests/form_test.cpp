@@ -85,11 +85,29 @@ TEST(Form, ShowsAllFieldsInTheirColours) {
   EXPECT_EQ(snap.textAt(5, 5, 10), "Ja/Nein: n");
   EXPECT_EQ(snap.textAt(5, 6, 16), "Name: Otto      ");
   EXPECT_EQ(snap.cellAttr(5, 3), 0x70);
-  EXPECT_EQ(snap.cellAttr(11, 3), 0x0F);  // in work: white on black
-  EXPECT_EQ(snap.cellAttr(11, 4), 0x1F);  // the others: white on blue
+  EXPECT_EQ(snap.cellAttr(11, 3), kSelectionAttr);  // in work, its value selected
+  EXPECT_EQ(snap.cellAttr(11, 4), 0x1F);            // the others: white on blue
   EXPECT_EQ(snap.cellAttr(15, 6), 0x1F);
   EXPECT_EQ(snap.cursorX, 12);  // on the 1 of " 12"
   EXPECT_EQ(snap.cursorY, 3);
+}
+
+TEST(Form, TheSelectionGoesWithTheFirstKeyAndComesBackInTheNextField) {
+  runFormWith("Left snap:moved Enter snap:next \"7\" snap:typed Esc");
+  const simtest::Snapshot moved = simtest::readSnapshot(tbtest::snapDir(), "moved");
+  for (int column = 11; column <= 13; ++column) {
+    EXPECT_EQ(moved.cellAttr(column, 3), 0x0F) << column;  // in work: white on black
+  }
+  EXPECT_EQ(moved.textAt(11, 3, 3), " 12");
+  const simtest::Snapshot next = simtest::readSnapshot(tbtest::snapDir(), "next");
+  EXPECT_EQ(next.cellAttr(11, 3), 0x1F);
+  for (int column = 11; column <= 18; ++column) {
+    EXPECT_EQ(next.cellAttr(column, 4), kSelectionAttr) << column;
+  }
+  const simtest::Snapshot typed = simtest::readSnapshot(tbtest::snapDir(), "typed");
+  EXPECT_EQ(typed.textAt(11, 4, 8), "       7");
+  EXPECT_EQ(typed.cellAttr(11, 4), 0x0F);
+  EXPECT_EQ(program.real.value(), Real48(1.5).value()) << "Esc gave the value back";
 }
 
 TEST(Form, EscEndsAndKeepsTheShownValues) {
