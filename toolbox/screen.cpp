@@ -219,23 +219,20 @@ bool accepts(EditMode mode, char ch) {
   return false;
 }
 
-// A number field (real or integer): it grows from the right like a
-// calculator's display when typed into behind its last cell.
-bool isNumberMode(EditMode mode) { return mode == EditMode::kReal || mode == EditMode::kInteger; }
-
 // One editing call: the field's cells and the cursor on them.
 //
-// When editing starts, the whole value is selected and shown in the
-// selection colours: a character the mode accepts, typed first, replaces the value;
-// any other first key (a movement, Del, Backspace, Tab, Enter, Esc, a
-// function key) only ends the selection and then does what it always
+// When editing starts, the whole value is selected and shown in
+// kSelectionAttr: a character the mode accepts, typed first, replaces the
+// value; any other first key (a movement, Del, Backspace, Tab, Enter, Esc,
+// a function key) only ends the selection and then does what it always
 // does. A refused character beeps and keeps the selection.
 //
 // The cursor may stand just behind the field. In a text or yes/no field a
-// redraw brings it back onto the last cell. A number field keeps it there:
-// a character typed behind it moves the cells one to the left when the
-// first cell is blank and goes into the last cell, and is refused with a
-// beep when the field is full, so that no typed digit is lost unseen.
+// redraw brings it back onto the last cell. A number field (real or
+// integer) keeps it there, like a calculator's display: a character typed
+// behind it moves the cells one to the left when the first cell is blank
+// and goes into the last cell, and is refused with a beep when the field
+// is full, so that no typed digit is lost unseen.
 class LineEditor {
  public:
   LineEditor(int width, EditMode mode, const KeySet& exitKeys, bool selected)
@@ -273,7 +270,7 @@ class LineEditor {
   const ShortString& cells() const { return cells_; }
 
  private:
-  bool keepsCursorBehind() const { return isNumberMode(mode_); }
+  bool keepsCursorBehind() const { return mode_ == EditMode::kReal || mode_ == EditMode::kInteger; }
 
   // Text fields start on the first cell; the others on the first
   // character of their right-aligned value, behind the field when blank.
