@@ -220,22 +220,35 @@ bool accepts(EditMode mode, char ch) {
 }
 
 // One editing call: the field's cells and the cursor on them.
+//
+// When editing starts, the whole value is selected and shown in
+// kSelectionAttr: a character the mode accepts, typed first, replaces the
+// value; any other first key (a movement, Del, Backspace, Tab, Enter, Esc,
+// a function key) only ends the selection and then does what it always
+// does. A refused character beeps and keeps the selection.
+//
+// The cursor may stand just behind the field. In a text or yes/no field a
+// redraw brings it back onto the last cell. A number field (real or
+// integer) keeps it there, like a calculator's display: a character typed
+// behind it moves the cells one to the left when the first cell is blank
+// and goes into the last cell, and is refused with a beep when the field
+// is full, so that no typed digit is lost unseen.
 class LineEditor {
  public:
-  LineEditor(int width, EditMode mode, const KeySet& exitKeys)
+  LineEditor(int width, EditMode mode, const KeySet& exitKeys, bool selected)
       : width_(width),
         mode_(mode),
         exitKeys_(exitKeys),
         startX_(crt::wherex()),
-        startY_(crt::wherey()) {}
+        startY_(crt::wherey()),
+        selected_(selected) {}
 
   void prepare(ShortString& text) {
     const int trimmedLength = static_cast<int>(trimBlanks(text).size());
     text = padOrCut(text, width_);
     cells_ = text;
     redraw();
-    cursor_ = mode_ == EditMode::kText ? 0 : std::max(0, width_ - trimmedLength);
-    placeCursor();
+    placeCursorFor(trimmedLength);
   }
 
   // Edits until an ending key; returns it.
@@ -243,6 +256,7 @@ class LineEditor {
     for (;;) {
       const KeyPress press = readKeyExt();
       const char key = press.key;
+      if (selected_) takeFirstKey(press);
       if (!press.extended) {
         if (key != kKeyEnter && key != kKeyEsc) type(key);
       } else {
@@ -256,13 +270,48 @@ class LineEditor {
   const ShortString& cells() const { return cells_; }
 
  private:
+  bool keepsCursorBehind() const { return mode_ == EditMode::kReal || mode_ == EditMode::kInteger; }
+
+  // Text fields start on the first cell; the others on the first
+  // character of their right-aligned value, behind the field when blank.
+  void placeCursorFor(int trimmedLength) {
+    cursor_ = mode_ == EditMode::kText ? 0 : std::max(0, width_ - trimmedLength);
+    placeCursor();
+  }
+
   void placeCursor() { crt::gotoxy(startX_ + cursor_, startY_); }
 
-  void redraw() {
+  void paint() {
     crt::gotoxy(startX_, startY_);
+    const std::uint8_t attr = crt::textAttr();
+    if (selected_) crt::setTextAttr(kSelectionAttr);
     crt::write(cells_);
-    if (cursor_ == width_) cursor_ = width_ - 1;
+    crt::setTextAttr(attr);
+  }
+
+  void redraw() {
+    paint();
+    if (cursor_ == width_ && !keepsCursorBehind()) cursor_ = width_ - 1;
     placeCursor();
+  }
+
+  // The first key while the value is selected: an accepted character
+  // clears the field (and is then typed into it), a refused one leaves the
+  // selection, any other key ends it.
+  void takeFirstKey(const KeyPress& press) {
+    const char key = press.key;
+    const bool character = !press.extended && key != kKeyEnter && key != kKeyEsc &&
+                           key != kKeyTab && key != kKeyBackspace;
+    const char typed = mode_ == EditMode::kYesNo ? lowerCaseChar(key) : key;
+    if (character && !accepts(mode_, typed)) return;
+    selected_ = false;
+    if (character) {
+      cells_.assign(width_, ' ');
+      placeCursorFor(0);
+    } else {
+      paint();
+      placeCursor();
+    }
   }
 
   void deleteAt(int position) {
@@ -270,8 +319,11 @@ class LineEditor {
       errorBeep();
       return;
     }
-    for (int i = position; i + 1 < width_; ++i) cells_[i] = cells_[i + 1];
-    cells_[width_ - 1] = ' ';
+    // Behind the field there is nothing to delete.
+    if (position < width_) {
+      for (int i = position; i + 1 < width_; ++i) cells_[i] = cells_[i + 1];
+      cells_[width_ - 1] = ' ';
+    }
     redraw();
   }
 
@@ -301,10 +353,11 @@ class LineEditor {
         redraw();
         break;
       case kKeyEnd: {
-        // Behind the last non-blank cell, but at least on the second cell.
+        // Behind the last non-blank cell, but at least on the second cell
+        // and at most on the last one.
         int behind = width_;
         while (behind > 1 && cells_[behind - 1] == ' ') --behind;
-        cursor_ = behind;
+        cursor_ = std::min(behind, width_ - 1);
         redraw();
         break;
       }
@@ -333,12 +386,18 @@ class LineEditor {
       errorBeep();
       return;
     }
-    if (cursor_ >= width_) {
-      cells_[width_ - 1] = ch;
-    } else {
+    if (cursor_ < width_) {
       cells_.insert(cells_.begin() + cursor_, ch);
       cells_.resize(width_);
       ++cursor_;
+    } else if (!keepsCursorBehind()) {
+      cells_[width_ - 1] = ch;
+    } else if (cells_[0] == ' ') {
+      cells_.erase(cells_.begin());
+      cells_.push_back(ch);
+    } else {
+      errorBeep();
+      return;
     }
     redraw();
   }
@@ -348,6 +407,7 @@ class LineEditor {
   const KeySet& exitKeys_;
   int startX_;
   int startY_;
+  bool selected_;
   int cursor_ = 0;
   ShortString cells_;
 };
@@ -356,10 +416,11 @@ class LineEditor {
 
 KeyPress editLine(ShortString& text, std::uint8_t width, EditMode mode, bool showOnly,
                   const KeySet& editExitKeys) {
-  LineEditor editor(width, mode, editExitKeys);
-  editor.prepare(text);
   // A field without cells has nothing to edit.
-  if (showOnly || width == 0) return {};
+  const bool edits = !showOnly && width != 0;
+  LineEditor editor(width, mode, editExitKeys, edits);
+  editor.prepare(text);
+  if (!edits) return {};
   const KeyPress press = editor.run();
   if (press.key != kKeyEsc) text = editor.cells();
   return press;

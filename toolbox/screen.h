@@ -51,14 +51,22 @@ enum class EditMode : std::uint8_t {
 // unless the caller names others (the form does).
 inline const KeySet kInitialEditExitKeys = keySet({kKeyF1, kKeyF10, kKeyUp, kKeyDown});
 
+// The colours of a selected value: black on cyan, reversed video whose
+// light background stands out from the light grey windows fields sit in.
+constexpr std::uint8_t kSelectionAttr = 0x30;
+
 // Edits `text` in a field of `width` cells (1..254) that starts at the
 // cursor, in the colours current at the call. The text is cut or padded to
 // the width and shown; with showOnly that is all (no key is read, the
-// result is KeyPress{} with key 0). Otherwise the user edits in insert
-// mode until Tab, Enter, Esc or an extended key in editExitKeys; then text
-// holds the whole field (exactly `width` characters) unless Esc ended it,
-// in which case it keeps the prepared (cut or padded) value, and the
-// result is the key that ended the editing.
+// result is KeyPress{} with key 0). Otherwise the value starts selected
+// (shown in kSelectionAttr): a character the mode accepts, typed first,
+// replaces it; any other first key ends the selection. Then the user edits
+// in insert mode until Tab, Enter, Esc or an extended key in editExitKeys;
+// a number field grows from the right when typed into behind its last
+// cell and refuses a character when full. Afterwards text holds the whole
+// field (exactly `width` characters) unless Esc ended it, in which case it
+// keeps the prepared (cut or padded) value, and the result is the key that
+// ended the editing.
 KeyPress editLine(ShortString& text, std::uint8_t width, EditMode mode, bool showOnly,
                   const KeySet& editExitKeys = kInitialEditExitKeys);
 

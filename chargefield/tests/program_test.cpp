@@ -11,6 +11,7 @@
 #include "machine/testing/sim_run.h"
 #include "machine/vga.h"
 #include "reference.h"
+#include "toolbox/screen.h"
 
 namespace {
 
@@ -115,8 +116,29 @@ TEST(Program, FirstStartCreatesTheRecordAndShowsTheDefaultsInTheForm) {
   EXPECT_EQ(form.textAt(1, 25, 7), " 1Hilfe");
   EXPECT_EQ(form.textAt(41, 25, 6), " 6Info");
   EXPECT_EQ(form.textAt(73, 25, 6), "10Bild");
-  EXPECT_EQ(form.cellAttr(22, 8), 0x0F) << "field 1 is being edited";
+  EXPECT_EQ(form.cellAttr(22, 8), toolbox::kSelectionAttr) << "field 1 is being edited";
   EXPECT_EQ(form.cellAttr(34, 8), 0x1F);
+
+  // The window: its frame from column 5 to 74 and row 5 to 18, its shadow
+  // two columns wide on the right, the blue desktop around.
+  EXPECT_EQ(form.textAt(5, 5, 1), "╔");
+  EXPECT_EQ(form.textAt(6, 5, 1), "═");
+  EXPECT_EQ(form.textAt(74, 5, 1), "╗");
+  EXPECT_EQ(form.textAt(5, 12, 1), "║");
+  EXPECT_EQ(form.textAt(74, 12, 1), "║");
+  EXPECT_EQ(form.textAt(5, 18, 1), "╚");
+  EXPECT_EQ(form.textAt(74, 18, 1), "╝");
+  for (int row : {5, 12, 18}) {
+    EXPECT_EQ(form.cellAttr(4, row), 0x10) << "desktop left of the window, row " << row;
+    EXPECT_EQ(form.cellAttr(5, row), 0x70) << "frame, row " << row;
+    EXPECT_EQ(form.cellAttr(74, row), 0x70) << "frame, row " << row;
+  }
+  for (int row : {6, 12, 19}) {
+    EXPECT_EQ(form.cellAttr(75, row), 0x08) << "shadow, row " << row;
+    EXPECT_EQ(form.cellAttr(76, row), 0x08) << "shadow, row " << row;
+    EXPECT_EQ(form.cellAttr(77, row), 0x10) << "desktop right of the shadow, row " << row;
+  }
+  EXPECT_EQ(form.cellAttr(75, 5), 0x10) << "no shadow beside the top row";
 }
 
 TEST(Program, RangeChecksRefuseOutOfRangeValuesAndEscStoresAndSaysGoodbye) {
@@ -390,6 +412,65 @@ TEST(Program, QuitWithJAndF10ShowsThePictureOnceMore) {
   EXPECT_EQ(bye.mode, "text");
   EXPECT_NE(bye.text[2].find(".......bis zum nächsten Mal in diesem Programm"), std::string::npos);
   EXPECT_EQ(dir.readFile("Lad_bild.rec"), kDefaultRecord);
+}
+
+// Typing into the form as a teacher does: the first character replaces a
+// field's value, a number grows from the right, and a digit that does not
+// fit is refused with the error beep instead of replacing another.
+TEST(Program, TypedValuesReplaceTheFieldAndNoDigitIsLost) {
+  auto value16 = [](const std::string& record, int offset) {
+    return static_cast<int>(
+        static_cast<std::int16_t>(static_cast<std::uint8_t>(record[offset]) |
+                                  static_cast<std::uint8_t>(record[offset + 1]) << 8));
+  };
+  struct Case {
+    const char* keys;  // from field 1, ending the program with Esc
+    int offset;        // of the value in the record (its low 16 bits), or of a byte flag
+    int stored;
+    int errorBeeps;
+  };
+  const Case cases[] = {
+      {"\"80\" Enter Esc", 0, 80, 0},                   // x1 " 75"
+      {"Enter \"180\" Enter Esc", 4, 180, 0},           // y1 "100"
+      {"\"8x0\" Enter Esc", 0, 80, 1},                  // a letter only beeps
+      {"Del \"2\" Enter Esc", 0, 25, 0},                // " 75": the 7 deleted, 2 before the 5
+      {"Enter Home \"1\" Enter Esc", 4, 110, 0},        // "1100": the last 0 falls out
+      {"End \"0\" Enter Esc", 0, 70, 0},                // on the 5, which the 0 replaces
+      {"Enter Enter Left \"1\" Enter Esc", 16, 13, 0},  // "  30": " 1 3"
+      {"Enter Enter Enter Enter Enter \"-1999\" Enter Esc", 18, -199, 1},
+      {"Enter Enter \"-200\" \"5\" Enter Esc", 16, -200, 1},
+      {"\"9\" Esc", 0, 75, 0},  // Esc gives the value back
+      {"Enter Enter Enter Enter Enter Enter Enter Enter \"n\" Enter Esc", 23, 0, 0},
+      {"Enter Enter Enter Enter Enter Enter Enter Enter \"N\" Enter Up \"J\" Enter Esc", 23, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    simtest::TempDir dir;
+    EXPECT_EQ(run(dir, c.keys).exitCode, 0);
+    const std::string record = dir.readFile("Lad_bild.rec");
+    ASSERT_EQ(record.size(), kDefaultRecord.size());
+    const int stored =
+        c.offset == 23 ? static_cast<std::uint8_t>(record[23]) : value16(record, c.offset);
+    EXPECT_EQ(stored, c.stored);
+    EXPECT_EQ(countTones(tones(dir), 1000, 10), c.errorBeeps);
+  }
+}
+
+TEST(Program, TheValueInWorkIsShownSelectedUntilTheFirstKey) {
+  simtest::TempDir dir;
+  EXPECT_EQ(run(dir, "snap:selected \"8\" snap:typed \"0\" Enter snap:next").exitCode, 124);
+  const auto selected = simtest::readSnapshot(dir.path(), "selected");
+  const auto typed = simtest::readSnapshot(dir.path(), "typed");
+  const auto next = simtest::readSnapshot(dir.path(), "next");
+  for (int column = 22; column <= 24; ++column) {
+    EXPECT_EQ(selected.cellAttr(column, 8), toolbox::kSelectionAttr) << column;
+    EXPECT_EQ(typed.cellAttr(column, 8), 0x0F) << column;
+    EXPECT_EQ(next.cellAttr(column, 8), 0x1F) << column;
+  }
+  EXPECT_EQ(selected.textAt(22, 8, 3), " 75");
+  EXPECT_EQ(typed.textAt(22, 8, 3), "  8");
+  EXPECT_EQ(next.textAt(22, 8, 3), " 80");
+  EXPECT_EQ(next.cellAttr(34, 8), toolbox::kSelectionAttr) << "field 2 selected in turn";
 }
 
 TEST(Program, PositionsBeyondSixteenBitsShowTheirLowPartAndKeepTheirHighPart) {

@@ -11,10 +11,12 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "machine/testing/sim_run.h"
+#include "toolbox/screen.h"
 
 namespace {
 
@@ -94,7 +96,7 @@ TEST(OscilloRun, FirstStartCreatesTheFileAndTheFormShowsIt) {
   EXPECT_EQ(form.textAt(15, 9, 38), "Phasendifferenz am Beginn in Grad:   0");
   EXPECT_EQ(form.textAt(40, 12, 10), "Beenden ?n");
   EXPECT_EQ(form.cellAttr(32, 6), 0x70);
-  EXPECT_EQ(form.cellAttr(42, 6), 0x0F);  // the first field is being edited
+  EXPECT_EQ(form.cellAttr(42, 6), toolbox::kSelectionAttr);  // the first field is being edited
   EXPECT_EQ(form.cellAttr(61, 6), 0x1F);
   EXPECT_EQ(form.cursorY, 6);
 
@@ -142,6 +144,80 @@ TEST(OscilloRun, FormLimitsPeriodsAndRefusesAmplitudes) {
   EXPECT_LE(stay.cursorX, 63);
 
   EXPECT_EQ(dir.readFile("Wippo.ini"), settingsFile("20.0", "-20.0", "120", "0", ""));
+}
+
+// The value of key in the settings file's text ("" when missing).
+std::string entry(const std::string& file, const std::string& key) {
+  std::istringstream lines(file);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+int errorBeeps(const TempDir& dir) {
+  const auto lines = simtest::readLogLines(dir.path() / "tones.log");
+  return countLines(lines, " 1000 10");
+}
+
+// Typing into the form as a teacher does: the first character replaces a
+// field's value, a number grows from the right, and a digit that does not
+// fit is refused with the error beep instead of replacing another.
+TEST(OscilloRun, TypedValuesReplaceTheFieldAndNoDigitIsLost) {
+  const std::string toPhase = "Enter Enter Enter Enter ";
+  struct Case {
+    std::string keys;  // from Periode1; Esc in a later field ends the program
+    const char* key;
+    const char* stored;
+    int errorBeeps;
+  };
+  const Case cases[] = {
+      {"\"10\" Enter Esc", "Periode1", "10.0", 0},                            // " 12.0"
+      {toPhase + "\"180\" Enter Esc", "Differenz_zw_den_Pendeln", "180", 0},  // "  0"
+      {toPhase + "Del \"180\" Enter Esc", "Differenz_zw_den_Pendeln", "180", 0},
+      {"\"1,5\" Enter Esc", "Periode1", " 1.5", 0},
+      {"Enter Home \"5\" Enter Esc", "Amplitude1", "51", 0},  // " 10": "5 1"
+      {"Enter Left \"5\" Enter Esc", "Amplitude1", "51", 0},
+      {"Enter End \"5\" Enter Esc", "Amplitude1", "15", 0},  // the 0 replaced
+      {"Enter Del \"5\" Enter Esc", "Amplitude1", "50", 0},  // " 0 ", then " 50"
+      {"Enter Enter Enter \"1105\" Enter Esc", "Amplitude2", "110", 1},
+      {"\"-19.95\" Enter Esc", "Periode1", "-19.9", 1},
+      {"\"7\" Esc", "Periode1", "12.0", 0},  // Esc gives the value back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TempDir dir;
+    const auto run = simtest::runProgram(PROGRAM_EXE, dir.path(), c.keys, {{"PATH", ""}});
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    EXPECT_EQ(entry(dir.readFile("Wippo.ini"), c.key), c.stored);
+    EXPECT_EQ(errorBeeps(dir), c.errorBeeps);
+  }
+}
+
+TEST(OscilloRun, TheValueInWorkIsShownSelectedAndYesNoTakesJAndN) {
+  TempDir dir;
+  const std::string toQuit = "Enter Enter Enter Enter Enter ";
+  // "n" ends the form into the display; Esc comes back, "J" ends the program.
+  const auto run = simtest::runProgram(PROGRAM_EXE, dir.path(),
+                                       "snap:selected \"1\" snap:typed Enter " + toQuit +
+                                           "\"n\" Enter \"x\" snap:display Esc snap:again " +
+                                           toQuit + "\"J\" Enter",
+                                       {{"PATH", ""}});
+  EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+  const Snapshot selected = readSnapshot(dir.path(), "selected");
+  const Snapshot typed = readSnapshot(dir.path(), "typed");
+  for (int column = 42; column <= 46; ++column) {
+    EXPECT_EQ(selected.cellAttr(column, 6), toolbox::kSelectionAttr) << column;
+    EXPECT_EQ(typed.cellAttr(column, 6), 0x0F) << column;
+  }
+  EXPECT_EQ(selected.textAt(42, 6, 5), " 12.0");
+  EXPECT_EQ(typed.textAt(42, 6, 5), "    1");
+  EXPECT_EQ(readSnapshot(dir.path(), "display").mode, "graphics");
+  const Snapshot again = readSnapshot(dir.path(), "again");
+  EXPECT_EQ(again.textAt(32, 6, 15), "Periode1,   1.0");
+  EXPECT_EQ(again.cellAttr(42, 6), toolbox::kSelectionAttr);
+  EXPECT_EQ(entry(dir.readFile("Wippo.ini"), "Periode1"), " 1.0");
 }
 
 bool onScreen(const Snapshot& s, const std::string& text) {

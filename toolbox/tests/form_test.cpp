@@ -85,11 +85,29 @@ TEST(Form, ShowsAllFieldsInTheirColours) {
   EXPECT_EQ(snap.textAt(5, 5, 10), "Ja/Nein: n");
   EXPECT_EQ(snap.textAt(5, 6, 16), "Name: Otto      ");
   EXPECT_EQ(snap.cellAttr(5, 3), 0x70);
-  EXPECT_EQ(snap.cellAttr(11, 3), 0x0F);  // in work: white on black
-  EXPECT_EQ(snap.cellAttr(11, 4), 0x1F);  // the others: white on blue
+  EXPECT_EQ(snap.cellAttr(11, 3), kSelectionAttr);  // in work, its value selected
+  EXPECT_EQ(snap.cellAttr(11, 4), 0x1F);            // the others: white on blue
   EXPECT_EQ(snap.cellAttr(15, 6), 0x1F);
   EXPECT_EQ(snap.cursorX, 12);  // on the 1 of " 12"
   EXPECT_EQ(snap.cursorY, 3);
+}
+
+TEST(Form, TheSelectionGoesWithTheFirstKeyAndComesBackInTheNextField) {
+  runFormWith("Left snap:moved Enter snap:next \"7\" snap:typed Esc");
+  const simtest::Snapshot moved = simtest::readSnapshot(tbtest::snapDir(), "moved");
+  for (int column = 11; column <= 13; ++column) {
+    EXPECT_EQ(moved.cellAttr(column, 3), 0x0F) << column;  // in work: white on black
+  }
+  EXPECT_EQ(moved.textAt(11, 3, 3), " 12");
+  const simtest::Snapshot next = simtest::readSnapshot(tbtest::snapDir(), "next");
+  EXPECT_EQ(next.cellAttr(11, 3), 0x1F);
+  for (int column = 11; column <= 18; ++column) {
+    EXPECT_EQ(next.cellAttr(column, 4), kSelectionAttr) << column;
+  }
+  const simtest::Snapshot typed = simtest::readSnapshot(tbtest::snapDir(), "typed");
+  EXPECT_EQ(typed.textAt(11, 4, 8), "       7");
+  EXPECT_EQ(typed.cellAttr(11, 4), 0x0F);
+  EXPECT_EQ(program.real.value(), Real48(1.5).value()) << "Esc gave the value back";
 }
 
 TEST(Form, EscEndsAndKeepsTheShownValues) {
@@ -194,6 +212,53 @@ TEST(Form, NumberFieldsAreJoinedAndRightAligned) {
   const simtest::Snapshot snap = simtest::readSnapshot(tbtest::snapDir(), "joined");
   EXPECT_EQ(snap.textAt(4, 2, 5), "   31");
   EXPECT_EQ(snap.cellAttr(8, 2), 0x1F);
+}
+
+// Every number kind is shown again right-aligned as soon as the key that
+// moves on from it is pressed, before the next field is edited.
+TEST(Form, EveryNumberFieldIsRightAlignedRightAfterItsEdit) {
+  struct Numbers {
+    std::uint8_t byte = 12;
+    std::uint16_t word = 12;
+    std::int16_t integer = 12;
+    std::int32_t longInt = 12;
+    Real48 real = 1.5;
+  };
+  struct AlignCase {
+    int field;          // 1 to 5, row field + 1
+    const char* key;    // that leaves the field
+    const char* shown;  // the last cell but one deleted, the rest right-aligned
+  };
+  const AlignCase cases[] = {
+      {1, "Enter", "  2"},      {2, "Tab", "    2"}, {3, "Down", "    2"},  {4, "Up", "    2"},
+      {5, "Enter", "     1.0"}, {1, "Up", "  2"},    {3, "Enter", "    2"}, {5, "Up", "     1.0"},
+  };
+  const int widths[] = {3, 5, 5, 5, 8};
+  for (const AlignCase& c : cases) {
+    std::string keys;
+    for (int i = 1; i < c.field; ++i) keys += "Tab ";
+    // The edited text, e.g. " 2 " or "    1.0 ", is no longer right-aligned.
+    keys += std::string("End Backspace ") + c.key + " snap:after Esc";
+    Numbers numbers;
+    runWithKeys(keys, [&] {
+      Form form;
+      form.leaveAfterLast = false;
+      addField(form, 2, 2, "B ", numbers.byte, 3);
+      addField(form, 2, 3, "W ", numbers.word, 5);
+      addField(form, 2, 4, "I ", numbers.integer, 5);
+      addField(form, 2, 5, "L ", numbers.longInt, 5);
+      addField(form, 2, 6, "R ", numbers.real, 8, 2);
+      runForm(form);
+    });
+    const simtest::Snapshot snap = simtest::readSnapshot(tbtest::snapDir(), "after");
+    const int row = c.field + 1;
+    const int width = widths[c.field - 1];
+    EXPECT_EQ(snap.textAt(4, row, width), c.shown) << keys;
+    for (int column = 4; column < 4 + width; ++column) {
+      EXPECT_EQ(snap.cellAttr(column, row), 0x1F) << keys << ", column " << column;
+    }
+    EXPECT_NE(snap.cursorY, row) << keys << ": moved on";
+  }
 }
 
 TEST(Form, YesNoTextAndCharFieldsStoreTheirValues) {
