@@ -273,5 +273,25 @@ TEST(Probe, AfterANewDrawAtTheOtherResolutionItStaysOnTop) {
                           simtest::readSnapshot(dir.path(), "after")));
 }
 
+// The worksheet script of the README: +30 and -30 typed into the form, the
+// probe at x = 168, the profile and its table.
+TEST(Probe, TheWorksheetScriptOfTheReadmeWorks) {
+  simtest::TempDir dir;
+  const auto result =
+      run(dir,
+          "Enter Enter Home Del Del Del Del\n  \"30\" Enter Enter Enter Home Del Del "
+          "Del Del \"-30\" F10\n  Right Right Right Right Right Right Right Right "
+          "Right Right snap:sonde Esc\n  \"v\" snap:verlauf \"s\" Enter Esc Esc Esc");
+  EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+  reference::Params p;
+  p.q2 = -30;
+  const BoxText box = boxText(simtest::readSnapshot(dir.path(), "sonde"));
+  EXPECT_EQ(box.position, "x 168  y 100");
+  EXPECT_NEAR(numberAfter(box.value, "Potential "), expectedValue(p, 168, 100), 0.05 + 1e-9);
+  EXPECT_EQ(simtest::readSnapshot(dir.path(), "verlauf").mode, "vga256");
+  EXPECT_TRUE(dir.exists("Potential.csv"));
+  EXPECT_EQ(simtest::readSnapshot(dir.path(), "exit").mode, "text");
+}
+
 }  // namespace
 }  // namespace chargefield
