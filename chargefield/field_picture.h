@@ -62,8 +62,9 @@ void drawField(double scanMax, const FieldParameters& p);
 void drawOverlays(const FieldParameters& p);
 
 // Shows the picture of the parameters in mode 13h and runs its keys until
-// Enter or Esc (which change the colour mode and the resolution); returns
-// to the text screen as it was.
+// Enter or Esc (which change the colour mode and the resolution, show and
+// move the probe, or show the profile); returns to the text screen as it
+// was.
 void showFieldPicture(FieldParameters& parameters);
 
 }  // namespace chargefield
