@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "chargefield/colour_modes.h"
+#include "chargefield/probe.h"
+#include "chargefield/profile_screen.h"
 #include "chargefield/vga_screen.h"
 #include "machine/colours.h"
 #include "machine/crt.h"
@@ -26,6 +28,7 @@ constexpr int kGridSpacingPx = 10;
 constexpr int kGridColumns = 29;  // dots at x = 10..290
 constexpr int kGridRows = 19;     // dots at y = 10..190
 constexpr int kBandFirstColumn = 299;
+static_assert(kBandFirstColumn == kFieldRightPx + 1, "the band borders the field");
 constexpr int kScaleFirstColumn = 309;
 constexpr int kScaleLastColumn = 319;
 constexpr int kScaleZeroRow = 100;
@@ -90,8 +93,7 @@ inline std::int32_t truncateTo32(double s) {
 }
 
 inline std::uint8_t scaledColour(double value, double scanMax) {
-  const double s = scanMax == 0.0 ? 1.0 : 100.0 * (100.0 * value) / scanMax;
-  return colourIndex(truncateTo32(s));
+  return colourIndex(truncateTo32(scaledValue(value, scanMax)));
 }
 
 void putPixel(std::int32_t x, std::int32_t y, std::uint8_t colour) {
@@ -188,21 +190,61 @@ void drawSphereMark(std::int32_t cx, std::int32_t cy, std::int16_t charge) {
 }
 
 // What the shown picture works on: the parameters it shows and changes,
-// and the BIOS palette read right after the switch to mode 13h.
+// the scale of its scan pass, the BIOS palette read right after the switch
+// to mode 13h and the probe.
 struct ShownPicture {
+  ShownPicture(FieldParameters& shown, double scale)
+      : parameters(shown), scanMax(scale), probe(shown, scale) {}
+
   FieldParameters& parameters;
+  double scanMax;
   DacPalette savedPalette{};
+  Probe probe;
 
   void buildPalette(bool reversed) const {
     chargefield::buildPalette(parameters.colourMode, reversed, savedPalette);
   }
 };
 
-void drawPictureAndSignal(double scanMax, const FieldParameters& parameters) {
-  drawField(scanMax, parameters);
-  drawOverlays(parameters);
+// Draws the picture at the current resolution; a probe on it goes before
+// and comes back on top.
+void drawPictureAndSignal(ShownPicture& picture) {
+  const bool probeShown = picture.probe.shown();
+  picture.probe.hide();
+  drawField(picture.scanMax, picture.parameters);
+  drawOverlays(picture.parameters);
+  if (probeShown) picture.probe.show();
   toolbox::errorBeep();
   toolbox::flushKeyboard();
+}
+
+// An arrow key shows the probe, or moves it when it shows already. Returns
+// false for any other scan code.
+bool probeKey(char scanCode, Probe& probe) {
+  int dx = 0;
+  int dy = 0;
+  switch (scanCode) {
+    case machine::kKeyUp:
+      dy = -kProbeStepPx;
+      break;
+    case machine::kKeyDown:
+      dy = kProbeStepPx;
+      break;
+    case machine::kKeyLeft:
+      dx = -kProbeStepPx;
+      break;
+    case machine::kKeyRight:
+      dx = kProbeStepPx;
+      break;
+    default:
+      return false;
+  }
+  if (probe.shown()) {
+    probe.move(dx, dy);
+  } else {
+    probe.show();
+  }
+  return true;
 }
 
 // "p": mode 6 with its stripes wandering until Esc; other keys are dropped.
@@ -248,6 +290,10 @@ double fieldValue(std::int32_t x, std::int32_t y, const FieldParameters& p) {
   const std::int32_t dy2 = wrappedDifference(y, p.sphere2Y);
   return p.probeSign * (contribution(dx1, dy1, wrappedLengthSquared(dx1, dy1), p.charge1) +
                         contribution(dx2, dy2, wrappedLengthSquared(dx2, dy2), p.charge2));
+}
+
+double scaledValue(double value, double scanMax) {
+  return scanMax == 0.0 ? 1.0 : 100.0 * (100.0 * value) / scanMax;
 }
 
 std::uint8_t colourIndex(std::int32_t n) {
@@ -340,7 +386,7 @@ void drawOverlays(const FieldParameters& p) {
 namespace {
 
 // Acts on one key of the picture other than Enter and Esc.
-void handlePictureKey(char key, double scanMax, ShownPicture& picture) {
+void handlePictureKey(char key, ShownPicture& picture) {
   FieldParameters& fieldParameters = picture.parameters;
   switch (key) {
     case machine::kKeySpace:
@@ -368,7 +414,7 @@ void handlePictureKey(char key, double scanMax, ShownPicture& picture) {
         toolbox::clickBeep();
       } else {
         fieldParameters.highResolution = key == 'h';
-        drawPictureAndSignal(scanMax, fieldParameters);
+        drawPictureAndSignal(picture);
       }
       break;
     case 'p':
@@ -394,15 +440,29 @@ void showFieldPicture(FieldParameters& parameters) {
   crt::write(kScanDoneText);
 
   vgaSetMode13h();
-  ShownPicture picture{parameters};
+  ShownPicture picture(parameters, scanMax);
   vgaReadPalette(picture.savedPalette);
   if (parameters.colourMode > kColourModeBios) picture.buildPalette(false);
-  drawPictureAndSignal(scanMax, parameters);
+  drawPictureAndSignal(picture);
 
   for (;;) {
-    const char key = crt::readkey();
-    if (key == machine::kKeyEnter || key == machine::kKeyEsc) break;
-    handlePictureKey(key, scanMax, picture);
+    char key = crt::readkey();
+    if (key == 0) {
+      // An extended key: the arrows work the probe; other scan codes go
+      // through the keys below like characters.
+      key = crt::readkey();
+      if (probeKey(key, picture.probe)) continue;
+    } else if (key == kKeyProfile) {
+      runProfile(parameters, scanMax, picture.savedPalette);
+      continue;
+    }
+    if (key == machine::kKeyEnter || key == machine::kKeyEsc) {
+      // The first one only takes the probe away.
+      if (!picture.probe.shown()) break;
+      picture.probe.hide();
+      continue;
+    }
+    handlePictureKey(key, picture);
   }
   toolbox::flushKeyboard();
   crt::textmode(crt::kTextModeColour80);

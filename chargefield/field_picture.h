@@ -14,6 +14,11 @@ namespace chargefield {
 // at most this (its rounded distance is below 7).
 constexpr std::int32_t kInsideDistanceSquared = 42;
 
+// The part of the picture that shows the field: columns 0 to 298 (the band
+// and the colour scale cover the rest) and every row.
+constexpr int kFieldRightPx = 298;
+constexpr int kFieldBottomPx = 199;
+
 // The picture's palette indices besides the value ranges.
 constexpr std::uint8_t kColourBlack = machine::kBlack;
 constexpr std::uint8_t kColourGrid = machine::kDarkGray;
@@ -32,6 +37,10 @@ bool insideEitherSphere(std::int32_t x, std::int32_t y, const FieldParameters& p
 // probeSign x (c1 + c2), ci = Qi x (exact distance) / (rounded distance)^2,
 // negative for a negative charge. Only for points outside both spheres.
 double fieldValue(std::int32_t x, std::int32_t y, const FieldParameters& p);
+
+// A value in the units of the colour scale, as the draw pass scales it:
+// 100 x (100 x value) / scanMax, or 1 when the scale is 0.
+double scaledValue(double value, double scanMax);
 
 // Palette index of a scaled value: +n at n + 18, -n at 127 + n, 0 black,
 // without clipping, taken modulo 256.
@@ -53,8 +62,9 @@ void drawField(double scanMax, const FieldParameters& p);
 void drawOverlays(const FieldParameters& p);
 
 // Shows the picture of the parameters in mode 13h and runs its keys until
-// Enter or Esc (which change the colour mode and the resolution); returns
-// to the text screen as it was.
+// Enter or Esc (which change the colour mode and the resolution, show and
+// move the probe, or show the profile); returns to the text screen as it
+// was.
 void showFieldPicture(FieldParameters& parameters);
 
 }  // namespace chargefield

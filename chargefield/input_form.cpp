@@ -121,20 +121,22 @@ void showHelp(int field) {
           {"Hier können Sie zwischen verschiedenen Darstellungsweisen wählen:;Die Modi "
            "unterscheiden sich nur durch die Anzahl der ;Zwischenstufen und Farben.",
            "Modi 2,3,4,0 kennen 200 versch. Farben, Modus 1 nur 34, in ihm lassen ;sich aber "
-           "Bereichen mit der gleichen Feldstärke besser erkennen. QUIET",
+           "Bereiche mit gleichem Potential besser erkennen. QUIET",
            "Modi 0 und 5 haben keinen kontinuierlichen Farbverlauf, dafür aber große "
            ";Kontraste, für Werte, die nahe zusammen liegen. QUIET",
            "Sie können auch im Grafik-Modus, durch Drücken der Tasten [1,2,3,4,5,6];die "
            "Farbmodi anwählen oder mit der Leertaste durchwechseln!;Zusätzlich läßt sich die "
-           "Farbskala durch \"+\" bzw \"-\" \"umdrehen\"! QUIET"});
+           "Farbskala durch \"+\" bzw \"-\" \"umdrehen\"! QUIET",
+           "Im Bild zeigen die Pfeiltasten eine Sonde mit dem Wert an ihrer Stelle,;\"v\" "
+           "zeichnet den Verlauf längs der Linie durch beide Kugeln. QUIET"});
       break;
     default:
       showMessages(
           {"  Definieren Sie in den ersten 6 Eingabefeldern;Position und Ladung von zwei "
            "geladenen Kugeln(Coulomb-Ladungen). ",
-           "  Wenn Sie die Eingaben beenden, zeigt das Programm die Kraft, ;die in jedem "
-           "Punkt auf eine Probeladung wirkt, durch eine bestimmte;Färbung des Punktes "
-           "an.QUIET",
+           "  Wenn Sie die Eingaben beenden, zeigt das Programm das Potential,;also die "
+           "Energie, die eine Probeladung in jedem Punkt hätte, durch;eine bestimmte Färbung "
+           "des Punktes an.QUIET",
            "  An der rechten Seite sehen sie eine Skala,;deren Farben Werte von -100 bis "
            "+100 ;\"willkürliche Einheiten\" repräsentieren.QUIET"});
       break;
@@ -160,7 +162,7 @@ void drawStartScreen() {
   toolbox::paintDesktop();
   toolbox::drawWindow(5, 5, 75, 20);
   crt::gotoxy(12, 6);
-  crt::write("Dieses Programm zeigt den Verlauf von Coulomb-Feldlinien!");
+  crt::write("Dieses Programm zeigt das Potential von Coulomb-Ladungen!");
   crt::gotoxy(55, 8);
   crt::textcolor(kBlinkingRed);
   crt::write("Physik-Simulationen");

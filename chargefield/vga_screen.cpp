@@ -17,4 +17,16 @@ void vgaWritePalette(DacPalette palette) {
   for (const std::uint8_t component : palette) vga::outPort(vga::kDacDataPort, component);
 }
 
+void vgaWriteText(int column, int row, std::string_view text, std::uint8_t colour) {
+  if (row < 0 || row >= kTextRows) return;
+  for (const char ch : text) {
+    if (column >= kTextColumns) break;
+    if (column >= 0) {
+      vga::biosSetCursor(column, row);
+      vga::biosWriteChar(static_cast<std::uint8_t>(ch), colour);
+    }
+    ++column;
+  }
+}
+
 }  // namespace chargefield

@@ -4,11 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "machine/crt.h"
 #include "machine/vga.h"
 
 namespace chargefield {
+
+// Character cells of the BIOS's 8 x 8 characters in mode 13h.
+constexpr int kTextColumns = vga::kTextColumns;
+constexpr int kTextRows = vga::kTextRows;
+constexpr int kCharCellPx = vga::kCharCellPx;
 
 // 256 entries of red, green, blue, each 0..63; entry k at bytes 3k..3k+2.
 using DacPalette = vga::Palette;
@@ -51,5 +57,10 @@ inline void vgaPutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour) {
     crt::writeChar(kBell);
   }
 }
+
+// Writes text (code page 437) through the BIOS from the character cell
+// (column, row) on, 0-based: each glyph in colour on colour 0. Cells
+// outside the 40 x 25 cells are not drawn.
+void vgaWriteText(int column, int row, std::string_view text, std::uint8_t colour);
 
 }  // namespace chargefield

@@ -1,5 +1,6 @@
 // The VGA hardware as a program that drives it directly sees it: the BIOS
-// mode switch to mode 13h, the DAC ports and the frame buffer at A000h.
+// mode switch to mode 13h, the BIOS's characters in that mode, the DAC
+// ports and the frame buffer at A000h.
 #pragma once
 
 #include <array>
@@ -23,6 +24,39 @@ using Palette = std::array<std::uint8_t, kDacBytes>;  // r, g, b of 0..63 per en
 // to 0, the standard VGA default palette loaded.
 void biosSetMode13h();
 
+// The BIOS text services in mode 13h (interrupt 10h): 40 x 25 character
+// cells of 8 x 8 pixels on page 0, the glyphs taken from the machine's
+// 8 x 8 graphics font in code page 437. The mode switch puts the cursor at
+// (0, 0).
+constexpr int kTextColumns = 40;
+constexpr int kTextRows = 25;
+constexpr int kCharCellPx = 8;
+static_assert(kTextColumns * kCharCellPx == kWidth);
+static_assert(kTextRows * kCharCellPx == kHeight);
+
+struct CursorPosition {
+  int column = 0;  // 0..kTextColumns - 1
+  int row = 0;     // 0..kTextRows - 1
+};
+
+// AH = 02h: the cursor to (column, row), 0-based; a position outside the
+// 40 x 25 cells is ignored.
+void biosSetCursor(int column, int row);
+// AH = 03h: where the cursor is.
+CursorPosition biosCursor();
+
+// AH = 09h: writes ch `count` times from the cursor on, the glyph's pixels
+// in colour and the rest of each cell in colour 0. The cursor stays where
+// it is; cells beyond the end of the row are not drawn.
+void biosWriteChar(std::uint8_t ch, std::uint8_t colour, int count = 1);
+
+// AH = 0Eh, teletype: CR (13) goes to column 0, LF (10) one row down, BS
+// (8) one column left, BEL (7) sounds the console bell; any other
+// character is written like AH = 09h and the cursor moves on, at the end
+// of a row to the next one. A row down from the last row scrolls the
+// picture up by one character row and clears the new bottom row to 0.
+void biosTeletype(std::uint8_t ch, std::uint8_t colour);
+
 // Port I/O for the DAC: writing 3C7h/3C8h sets the read/write index;
 // 3C9h transfers one component, the index advancing after every third.
 // Values written are kept to 6 bits.
@@ -37,7 +71,7 @@ std::uint8_t peekByte(std::uint16_t offset);
 // For front ends and snapshots.
 const std::uint8_t* frameBuffer();  // kFrameBytes bytes
 const Palette& dac();
-const Palette& defaultPalette();    // the standard VGA default palette
+const Palette& defaultPalette();  // the standard VGA default palette
 
 // 6-bit DAC value to 8-bit screen value: (v * 255 + 31) / 63.
 constexpr std::uint8_t dacTo8Bit(std::uint8_t v) {

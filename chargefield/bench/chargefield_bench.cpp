@@ -1,9 +1,13 @@
-// One picture at each resolution (scan pass, draw pass, overlays) and one
-// palette build, on the headless machine.
+// One picture at each resolution (scan pass, draw pass, overlays), one
+// palette build, one step of the probe and the profile, on the headless
+// machine.
 #include <benchmark/benchmark.h>
 
 #include "chargefield/colour_modes.h"
 #include "chargefield/field_picture.h"
+#include "chargefield/probe.h"
+#include "chargefield/profile.h"
+#include "chargefield/profile_screen.h"
 #include "chargefield/vga_screen.h"
 #include "machine/machine.h"
 
@@ -43,6 +47,41 @@ void BM_PaletteBuild(benchmark::State& state) {
   for (auto _ : state) chargefield::buildPalette(mode, false, savedPalette);
 }
 BENCHMARK(BM_PaletteBuild)->Arg(1)->Arg(4)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// One arrow key on a shown probe: what it covered back, cross and box
+// drawn at the next point (with the value worked out there).
+void BM_ProbeStep(benchmark::State& state) {
+  startMachine();
+  const chargefield::FieldParameters p;
+  const double scanMax = chargefield::scanMaximum(p);
+  chargefield::drawField(scanMax, p);
+  chargefield::drawOverlays(p);
+  chargefield::Probe probe(p, scanMax);
+  probe.show();
+  int direction = chargefield::kProbeStepPx;
+  for (auto _ : state) {
+    if (probe.x() + direction > chargefield::kProbeLastX || probe.x() + direction < 0) {
+      direction = -direction;
+    }
+    probe.move(direction, 0);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ProbeStep)->Unit(benchmark::kMicrosecond);
+
+// "v": the samples, their zero crossings and the whole screen drawn.
+void BM_Profile(benchmark::State& state) {
+  const chargefield::DacPalette bios = startMachine();
+  const chargefield::FieldParameters p;
+  const double scanMax = chargefield::scanMaximum(p);
+  for (auto _ : state) {
+    const chargefield::Profile profile = chargefield::computeProfile(p, scanMax);
+    const std::vector<double> crossings = chargefield::zeroCrossings(profile);
+    chargefield::drawProfileScreen(profile, crossings, p, bios);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Profile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

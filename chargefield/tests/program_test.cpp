@@ -107,7 +107,10 @@ TEST(Program, FirstStartCreatesTheRecordAndShowsTheDefaultsInTheForm) {
   EXPECT_EQ(form.textAt(7, 8, 15), "Kugel1, X-Pos: ");
   EXPECT_EQ(form.textAt(7, 16, 16), "hohe Auflösung: ");
   EXPECT_EQ(form.textAt(35, 16, 10), "Beenden ? ");
-  EXPECT_EQ(form.textAt(12, 6, 57), "Dieses Programm zeigt den Verlauf von Coulomb-Feldlinien!");
+  // The headline names the potential, in the window's row as before.
+  EXPECT_EQ(form.text[5],
+            "    ║      Dieses Programm zeigt das Potential von Coulomb-Ladungen!     ║" +
+                std::string(6, ' '));
   EXPECT_EQ(form.textAt(55, 8, 19), "Physik-Simulationen");
   EXPECT_EQ(form.cellAttr(55, 8), 0xF4) << "blinking red on light grey";
   EXPECT_EQ(form.textAt(55, 13, 15), "Eingabebereich:");
@@ -214,8 +217,8 @@ TEST(Program, HelpBoxesPerFieldAndTheInformationBox) {
   const std::vector<std::string> kPositionHelp = {
       "  Definieren Sie in den ersten 6 Eingabefeldern;Position und Ladung von zwei geladenen "
       "Kugeln(Coulomb-Ladungen). ",
-      "  Wenn Sie die Eingaben beenden, zeigt das Programm die Kraft, ;die in jedem Punkt auf "
-      "eine Probeladung wirkt, durch eine bestimmte;Färbung des Punktes an.QUIET",
+      "  Wenn Sie die Eingaben beenden, zeigt das Programm das Potential,;also die Energie, die "
+      "eine Probeladung in jedem Punkt hätte, durch;eine bestimmte Färbung des Punktes an.QUIET",
       "  An der rechten Seite sehen sie eine Skala,;deren Farben Werte von -100 bis +100 "
       ";\"willkürliche Einheiten\" repräsentieren.QUIET"};
   const std::string kInfo =
@@ -238,12 +241,14 @@ TEST(Program, HelpBoxesPerFieldAndTheInformationBox) {
        {"Hier können Sie zwischen verschiedenen Darstellungsweisen wählen:;Die Modi "
         "unterscheiden sich nur durch die Anzahl der ;Zwischenstufen und Farben.",
         "Modi 2,3,4,0 kennen 200 versch. Farben, Modus 1 nur 34, in ihm lassen ;sich aber "
-        "Bereichen mit der gleichen Feldstärke besser erkennen. QUIET",
+        "Bereiche mit gleichem Potential besser erkennen. QUIET",
         "Modi 0 und 5 haben keinen kontinuierlichen Farbverlauf, dafür aber große ;Kontraste, "
         "für Werte, die nahe zusammen liegen. QUIET",
         "Sie können auch im Grafik-Modus, durch Drücken der Tasten [1,2,3,4,5,6];die Farbmodi "
         "anwählen oder mit der Leertaste durchwechseln!;Zusätzlich läßt sich die Farbskala durch "
-        "\"+\" bzw \"-\" \"umdrehen\"! QUIET"}},
+        "\"+\" bzw \"-\" \"umdrehen\"! QUIET",
+        "Im Bild zeigen die Pfeiltasten eine Sonde mit dem Wert an ihrer Stelle,;\"v\" zeichnet "
+        "den Verlauf längs der Linie durch beide Kugeln. QUIET"}},
       {9,
        "F1",
        {"Hier können Sie die Auflösung und damit die Geschwindigkeit beeinflussen.;Bei "

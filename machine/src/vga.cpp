@@ -1,12 +1,15 @@
 // Mode 13h of the VGA: the 320 x 200 frame buffer of one byte per pixel at
-// segment A000h, the DAC with its index and data ports, and the BIOS mode
-// switch that loads the standard default palette.
+// segment A000h, the DAC with its index and data ports, the BIOS mode
+// switch that loads the standard default palette, and the BIOS's 8 x 8
+// characters in that mode.
 #include "machine/vga.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
+#include "machine/crt.h"
 #include "machine/src/internal.h"
 
 namespace vga {
@@ -82,6 +85,7 @@ struct Vga {
   int writeComponent = 0;
   std::uint8_t dacState = kDacStateWriting;
   bool framePending = false;  // frame buffer written since the front end was told
+  CursorPosition cursor;      // of the BIOS text services
 };
 
 Vga v;
@@ -92,12 +96,86 @@ void screenChanged() {
   }
 }
 
+// The teletype's control characters.
+constexpr std::uint8_t kBell = 7;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kCarriageReturn = 13;
+
+constexpr std::size_t kCharRowBytes = static_cast<std::size_t>(kWidth) * kCharCellPx;
+
+// One glyph into the cell (column, row): set bits in colour, clear ones 0.
+void drawGlyph(int column, int row, std::uint8_t ch, std::uint8_t colour) {
+  const std::uint8_t* glyph = machine::detail::kGraphicsFont8x8[ch];
+  std::uint8_t* cell = v.frame.data() + static_cast<std::size_t>(row) * kCharRowBytes +
+                       static_cast<std::size_t>(column) * kCharCellPx;
+  for (int y = 0; y < kCharCellPx; ++y) {
+    std::uint8_t* line = cell + static_cast<std::size_t>(y) * kWidth;
+    for (int x = 0; x < kCharCellPx; ++x) line[x] = glyph[y] & (0x80 >> x) ? colour : 0;
+  }
+  v.framePending = true;
+}
+
+// The picture up by one character row, the bottom row cleared to 0.
+void scrollUpOneRow() {
+  std::memmove(v.frame.data(), v.frame.data() + kCharRowBytes, kFrameBytes - kCharRowBytes);
+  std::fill(v.frame.end() - static_cast<std::ptrdiff_t>(kCharRowBytes), v.frame.end(), 0);
+  v.framePending = true;
+}
+
+void cursorDown() {
+  if (v.cursor.row + 1 < kTextRows) {
+    ++v.cursor.row;
+  } else {
+    scrollUpOneRow();
+  }
+}
+
 }  // namespace
 
 void biosSetMode13h() {
   v.frame.fill(0);
   v.dac = kDefaultPalette;
+  v.cursor = {};
   machine::detail::setDisplayMode(machine::DisplayMode::Vga256);
+}
+
+void biosSetCursor(int column, int row) {
+  if (column < 0 || column >= kTextColumns || row < 0 || row >= kTextRows) return;
+  v.cursor = {column, row};
+}
+
+CursorPosition biosCursor() { return v.cursor; }
+
+void biosWriteChar(std::uint8_t ch, std::uint8_t colour, int count) {
+  const int last = std::min(v.cursor.column + count, kTextColumns);
+  for (int column = v.cursor.column; column < last; ++column) {
+    drawGlyph(column, v.cursor.row, ch, colour);
+  }
+}
+
+void biosTeletype(std::uint8_t ch, std::uint8_t colour) {
+  switch (ch) {
+    case kBell:
+      crt::writeChar(static_cast<char>(kBell));
+      return;
+    case kBackspace:
+      if (v.cursor.column > 0) --v.cursor.column;
+      return;
+    case kLineFeed:
+      cursorDown();
+      return;
+    case kCarriageReturn:
+      v.cursor.column = 0;
+      return;
+    default:
+      break;
+  }
+  drawGlyph(v.cursor.column, v.cursor.row, ch, colour);
+  if (++v.cursor.column == kTextColumns) {
+    v.cursor.column = 0;
+    cursorDown();
+  }
 }
 
 void outPort(std::uint16_t port, std::uint8_t value) {
@@ -179,6 +257,7 @@ void resetVga() {
   vga::v.writeIndex = 0;
   vga::v.writeComponent = 0;
   vga::v.dacState = vga::kDacStateWriting;
+  vga::v.cursor = {};
 }
 
 }  // namespace machine::detail

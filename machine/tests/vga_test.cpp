@@ -2,8 +2,12 @@
 #include "machine/vga.h"
 
 #include <cstdint>
+#include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "machine/src/internal.h"
 #include "machine/tests/headless_fixture.h"
 
 namespace {
@@ -140,6 +144,108 @@ TEST_F(VgaTest, FrameBufferIgnoresOffsetsBeyondThePicture) {
   EXPECT_EQ(vga::peekByte(0), 1);
   EXPECT_EQ(vga::peekByte(63999), 200);
   EXPECT_EQ(vga::frameBuffer()[63999], 200);
+}
+
+// Whether the cell (column, row) shows the glyph ch in colour on 0.
+::testing::AssertionResult showsGlyph(int column, int row, std::uint8_t ch, std::uint8_t colour) {
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool set = machine::detail::kGraphicsFont8x8[ch][y] & (0x80 >> x);
+      const int px = column * 8 + x, py = row * 8 + y;
+      const int shown = vga::frameBuffer()[py * vga::kWidth + px];
+      if (shown != (set ? colour : 0)) {
+        return ::testing::AssertionFailure()
+               << "cell " << column << "," << row << " pixel " << px << "," << py << " is " << shown
+               << ", glyph " << int(ch) << " wants " << (set ? int(colour) : 0);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Whether every pixel of the character rows first..last (inclusive) is value.
+bool rowsAre(int first, int last, std::uint8_t value) {
+  for (int i = first * 8 * vga::kWidth; i < (last + 1) * 8 * vga::kWidth; ++i) {
+    if (vga::frameBuffer()[i] != value) return false;
+  }
+  return true;
+}
+
+void fill(std::uint8_t value) {
+  for (std::uint32_t i = 0; i < vga::kFrameBytes; ++i) {
+    vga::pokeByte(static_cast<std::uint16_t>(i), value);
+  }
+}
+
+TEST_F(VgaTest, WriteCharacterDrawsGlyphCellsAtTheCursorAndLeavesTheCursor) {
+  fill(99);
+  EXPECT_EQ(vga::biosCursor().column, 0);
+  vga::biosSetCursor(3, 2);
+  vga::biosWriteChar('A', 14);
+  EXPECT_TRUE(showsGlyph(3, 2, 'A', 14));
+  EXPECT_EQ(vga::biosCursor().column, 3) << "AH = 09h does not move the cursor";
+  EXPECT_EQ(vga::biosCursor().row, 2);
+  // Everything around the cell stays.
+  for (const auto& [x, y] : {std::pair{23, 16}, std::pair{32, 16}, std::pair{24, 15},
+                             std::pair{24, 24}, std::pair{32, 24}}) {
+    EXPECT_EQ(vga::frameBuffer()[y * vga::kWidth + x], 99) << x << "," << y;
+  }
+
+  // A count repeats the character; cells past the row's end are not drawn.
+  vga::biosSetCursor(37, 24);
+  vga::biosWriteChar(0xDB, 200, 5);  // the full block
+  for (int column = 37; column < 40; ++column) EXPECT_TRUE(showsGlyph(column, 24, 0xDB, 200));
+  EXPECT_EQ(vga::frameBuffer()[24 * 8 * vga::kWidth + 36 * 8 + 7], 99)
+      << "the cell before keeps its pixels";
+  EXPECT_TRUE(rowsAre(0, 1, 99)) << "nothing wraps to the top";
+
+  // Positions outside the 40 x 25 cells leave the cursor; the mode switch
+  // brings it home.
+  for (const auto& [column, row] : {std::pair{40, 0}, std::pair{0, 25}, std::pair{-1, 3}}) {
+    vga::biosSetCursor(column, row);
+    EXPECT_EQ(vga::biosCursor().column, 37);
+    EXPECT_EQ(vga::biosCursor().row, 24);
+  }
+  vga::biosSetMode13h();
+  EXPECT_EQ(vga::biosCursor().column, 0);
+  EXPECT_EQ(vga::biosCursor().row, 0);
+}
+
+TEST_F(VgaTest, TeletypeMovesOnWrapsAndScrollsAtTheBottom) {
+  // A character row shows and the cursor moves on; CR, LF and BS only move it.
+  vga::biosSetCursor(38, 1);
+  for (const char ch : std::string("Ok\rX\nY\bZ")) vga::biosTeletype(ch, 15);
+  EXPECT_TRUE(showsGlyph(38, 1, 'O', 15));
+  EXPECT_TRUE(showsGlyph(39, 1, 'k', 15));
+  EXPECT_TRUE(showsGlyph(0, 2, 'X', 15)) << "wrapped at the row's end, then CR";
+  EXPECT_TRUE(showsGlyph(1, 3, 'Z', 15)) << "LF keeps the column, BS steps back over Y";
+  EXPECT_EQ(vga::biosCursor().column, 2);
+  EXPECT_EQ(vga::biosCursor().row, 3);
+
+  // The bell sounds and draws nothing.
+  const std::vector<std::uint8_t> before(vga::frameBuffer(), vga::frameBuffer() + vga::kFrameBytes);
+  vga::biosTeletype(7, 15);
+  EXPECT_EQ(std::vector<std::uint8_t>(vga::frameBuffer(), vga::frameBuffer() + vga::kFrameBytes),
+            before);
+  EXPECT_EQ(vga::biosCursor().column, 2);
+  EXPECT_EQ(simtest::readLogLines(dir.path() / "tones.log").size(), 1u);
+
+  // From the last row a line feed scrolls everything up one character row.
+  vga::biosSetCursor(5, 24);
+  vga::biosTeletype('B', 12);
+  vga::biosTeletype('\n', 12);
+  EXPECT_EQ(vga::biosCursor().row, 24);
+  EXPECT_TRUE(showsGlyph(5, 23, 'B', 12));
+  EXPECT_TRUE(showsGlyph(0, 1, 'X', 15));
+  EXPECT_TRUE(showsGlyph(1, 2, 'Z', 15));
+  EXPECT_TRUE(rowsAre(24, 24, 0)) << "the new bottom row is clear";
+  // So does writing the last cell of the last row.
+  vga::biosSetCursor(39, 24);
+  vga::biosTeletype('C', 9);
+  EXPECT_EQ(vga::biosCursor().column, 0);
+  EXPECT_EQ(vga::biosCursor().row, 24);
+  EXPECT_TRUE(showsGlyph(39, 23, 'C', 9));
+  EXPECT_TRUE(showsGlyph(5, 22, 'B', 12));
 }
 
 TEST_F(VgaTest, ResetRestoresThePowerOnState) {
