@@ -51,17 +51,19 @@ long roundHalfAway(double x) { return std::lround(x); }
 
 double degToRad(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
-PointerTips pointerTips(const OscillationSettings& settings, std::int32_t timeStep) {
+PointerComponents pointerComponents(const OscillationSettings& settings, std::int32_t timeStep) {
   const double angle1 = degToRad(timeStep * settings.Periode1);
   const double angle2 = degToRad(timeStep * settings.Periode2 - settings.Differenz_zw_den_Pendeln);
-  const double dx1 = settings.Amplitude1 * std::cos(angle1);
-  const double dy1 = settings.Amplitude1 * std::sin(angle1);
-  const double dx2 = settings.Amplitude2 * std::cos(angle2);
-  const double dy2 = settings.Amplitude2 * std::sin(angle2);
+  return {settings.Amplitude1 * std::cos(angle1), settings.Amplitude1 * std::sin(angle1),
+          settings.Amplitude2 * std::cos(angle2), settings.Amplitude2 * std::sin(angle2)};
+}
+
+PointerTips pointerTips(const OscillationSettings& settings, std::int32_t timeStep) {
+  const PointerComponents c = pointerComponents(settings, timeStep);
   // The sum is rounded once, not built from the rounded parts.
-  return {tipAt(roundHalfAway(dx1), roundHalfAway(dy1)),
-          tipAt(roundHalfAway(dx2), roundHalfAway(dy2)),
-          tipAt(roundHalfAway(dx1 + dx2), roundHalfAway(dy1 + dy2))};
+  return {tipAt(roundHalfAway(c.dx1), roundHalfAway(c.dy1)),
+          tipAt(roundHalfAway(c.dx2), roundHalfAway(c.dy2)),
+          tipAt(roundHalfAway(c.dx1 + c.dx2), roundHalfAway(c.dy1 + c.dy2))};
 }
 
 unsigned frameDelayMs(int speed) { return static_cast<unsigned>(1002 - 10 * speed); }

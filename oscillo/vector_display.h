@@ -46,6 +46,15 @@ long roundHalfAway(double x);
 
 double degToRad(double degrees);
 
+// The two pointers at timeStep as reals, before rounding to pixels: dx to
+// the right, dy downward, as on the screen. The bars and the line diagram
+// both take their heights from dy.
+struct PointerComponents {
+  double dx1 = 0, dy1 = 0;
+  double dx2 = 0, dy2 = 0;
+};
+PointerComponents pointerComponents(const OscillationSettings& settings, std::int32_t timeStep);
+
 // The tips of the two pointers and of their sum at timeStep.
 struct PointerTips {
   PixelPoint pointer1;
