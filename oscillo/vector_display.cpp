@@ -9,6 +9,7 @@
 #include "machine/dos.h"
 #include "machine/graph.h"
 #include "machine/key_codes.h"
+#include "oscillo/diagram_screen.h"
 #include "toolbox/conversion.h"
 
 namespace oscillo {
@@ -26,7 +27,7 @@ constexpr int kFullTurnDegrees = 360;
 constexpr double kPeriodStep = 1.0;
 
 constexpr char kTitle[] = "Wippwerk - Physik-Simulationen, MIT-Lizenz";
-constexpr char kPauseResetText[] = "p=Pause s=Reset";
+constexpr char kPauseResetText[] = "p=Pause s=Reset d=Diagramm";
 constexpr char kExitText[] = "ESC=Werte   ALT-X=Ende";
 constexpr char kSumKeyText[] = "F3=2 Vektoren &   resultierender Vektor";
 constexpr char kSpeedText[] = "F9/F10= +/- : ";
@@ -66,6 +67,15 @@ PointerTips pointerTips(const OscillationSettings& settings, std::int32_t timeSt
           tipAt(roundHalfAway(c.dx1 + c.dx2), roundHalfAway(c.dy1 + c.dy2))};
 }
 
+void openDisplayGraphics() {
+  int driver = graph::VGA;
+  int mode = graph::VGAMED;
+  graph::initgraph(driver, mode, "");
+  graph::setactivepage(0);
+  graph::setvisualpage(0);
+  graph::settextstyle(graph::DefaultFont, graph::HorizDir, 1);
+}
+
 unsigned frameDelayMs(int speed) { return static_cast<unsigned>(1002 - 10 * speed); }
 
 void VectorDisplay::start() {
@@ -75,12 +85,7 @@ void VectorDisplay::start() {
   drawPage_ = 1;
   erasePage_ = 0;
   key_ = ' ';
-  int driver = graph::VGA;
-  int mode = graph::VGAMED;
-  graph::initgraph(driver, mode, "");
-  graph::setactivepage(0);
-  graph::setvisualpage(0);
-  graph::settextstyle(graph::DefaultFont, graph::HorizDir, 1);
+  openDisplayGraphics();
 }
 
 void VectorDisplay::finish() { graph::closegraph(); }
@@ -198,6 +203,9 @@ void VectorDisplay::actOnKey() {
     case kKeyReset:
       timeStep_ = 0;
       break;
+    case kKeyDiagram:
+      showDiagram();
+      break;
     case kKeyAltX:
       graph::closegraph();
       dos::halt(0);
@@ -206,6 +214,16 @@ void VectorDisplay::actOnKey() {
   }
   if (speed_ > kMaxSpeed) speed_ = kMinSpeed;
   if (speed_ < kMinSpeed) speed_ = kMaxSpeed;
+}
+
+void VectorDisplay::showDiagram() {
+  runLineDiagram(settings_);
+  // Back as after "s": time from step 0 on cleared pages, the page drawn
+  // last shown again; mode and speed stay.
+  graph::settextstyle(graph::DefaultFont, graph::HorizDir, 1);
+  clearBothPages();
+  graph::setvisualpage(drawPage_);
+  timeStep_ = 0;
 }
 
 void VectorDisplay::advanceTimeStep() {

@@ -63,6 +63,10 @@ struct PointerTips {
 };
 PointerTips pointerTips(const OscillationSettings& settings, std::int32_t timeStep);
 
+// Graphics on: 640 x 350, 16 colours, two pages, the linked driver; page
+// 0 active and shown.
+void openDisplayGraphics();
+
 // Frame delay in milliseconds for a speed of 1 to 100 (992 down to 2).
 unsigned frameDelayMs(int speed);
 
@@ -117,6 +121,7 @@ class VectorDisplay {
   void pauseIfAsked();
   void readLastKey();
   void actOnKey();
+  void showDiagram();
 
   OscillationSettings& settings_;
   std::int32_t timeStep_ = 0;
