@@ -186,14 +186,14 @@ SumMeasures measureSum(const std::vector<DiagramSample>& samples) {
             swings.width() > kSwingOverMiddle * middles.width();
   if (!m.beats) return m;
 
-  m.envelope = absoluteMaxima(sum);
+  const std::vector<CurvePoint> envelope = absoluteMaxima(sum);
   double top = 0;
   double bottom = std::numeric_limits<double>::infinity();
-  for (const CurvePoint& p : m.envelope) {
+  for (const CurvePoint& p : envelope) {
     top = std::max(top, p.value);
     bottom = std::min(bottom, p.value);
   }
-  m.envelopeMinima = envelopeMinima(m.envelope, kEnvelopeHysteresisShare * (top - bottom));
+  m.envelopeMinima = envelopeMinima(envelope, kEnvelopeHysteresisShare * (top - bottom));
   if (m.envelopeMinima.size() >= 2) {
     m.beatPeriod = (m.envelopeMinima.back() - m.envelopeMinima.front()) /
                    static_cast<double>(m.envelopeMinima.size() - 1);

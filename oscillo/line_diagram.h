@@ -71,8 +71,7 @@ struct SumMeasures {
   double largest = 0;                  // largest displacement (absolute) in the span
   bool staysZero = true;               // largest below kStillSum
   bool beats = false;                  // see kBeatSpreadShare
-  std::vector<CurvePoint> envelope;    // the maxima of |sum|, in order
-  std::vector<double> envelopeMinima;  // steps of the envelope's minima
+  std::vector<double> envelopeMinima;  // steps of the minima of the maxima of |sum|
   std::optional<double> beatPeriod;    // mean distance of those minima
 };
 SumMeasures measureSum(const std::vector<DiagramSample>& samples);
