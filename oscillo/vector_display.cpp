@@ -9,6 +9,7 @@
 #include "machine/dos.h"
 #include "machine/graph.h"
 #include "machine/key_codes.h"
+#include "oscillo/diagram_screen.h"
 #include "toolbox/conversion.h"
 
 namespace oscillo {
@@ -26,7 +27,7 @@ constexpr int kFullTurnDegrees = 360;
 constexpr double kPeriodStep = 1.0;
 
 constexpr char kTitle[] = "Wippwerk - Physik-Simulationen, MIT-Lizenz";
-constexpr char kPauseResetText[] = "p=Pause s=Reset";
+constexpr char kPauseResetText[] = "p=Pause s=Reset d=Diagramm";
 constexpr char kExitText[] = "ESC=Werte   ALT-X=Ende";
 constexpr char kSumKeyText[] = "F3=2 Vektoren &   resultierender Vektor";
 constexpr char kSpeedText[] = "F9/F10= +/- : ";
@@ -51,17 +52,28 @@ long roundHalfAway(double x) { return std::lround(x); }
 
 double degToRad(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
-PointerTips pointerTips(const OscillationSettings& settings, std::int32_t timeStep) {
+PointerComponents pointerComponents(const OscillationSettings& settings, std::int32_t timeStep) {
   const double angle1 = degToRad(timeStep * settings.Periode1);
   const double angle2 = degToRad(timeStep * settings.Periode2 - settings.Differenz_zw_den_Pendeln);
-  const double dx1 = settings.Amplitude1 * std::cos(angle1);
-  const double dy1 = settings.Amplitude1 * std::sin(angle1);
-  const double dx2 = settings.Amplitude2 * std::cos(angle2);
-  const double dy2 = settings.Amplitude2 * std::sin(angle2);
+  return {settings.Amplitude1 * std::cos(angle1), settings.Amplitude1 * std::sin(angle1),
+          settings.Amplitude2 * std::cos(angle2), settings.Amplitude2 * std::sin(angle2)};
+}
+
+PointerTips pointerTips(const OscillationSettings& settings, std::int32_t timeStep) {
+  const PointerComponents c = pointerComponents(settings, timeStep);
   // The sum is rounded once, not built from the rounded parts.
-  return {tipAt(roundHalfAway(dx1), roundHalfAway(dy1)),
-          tipAt(roundHalfAway(dx2), roundHalfAway(dy2)),
-          tipAt(roundHalfAway(dx1 + dx2), roundHalfAway(dy1 + dy2))};
+  return {tipAt(roundHalfAway(c.dx1), roundHalfAway(c.dy1)),
+          tipAt(roundHalfAway(c.dx2), roundHalfAway(c.dy2)),
+          tipAt(roundHalfAway(c.dx1 + c.dx2), roundHalfAway(c.dy1 + c.dy2))};
+}
+
+void openDisplayGraphics() {
+  int driver = graph::VGA;
+  int mode = graph::VGAMED;
+  graph::initgraph(driver, mode, "");
+  graph::setactivepage(0);
+  graph::setvisualpage(0);
+  graph::settextstyle(graph::DefaultFont, graph::HorizDir, 1);
 }
 
 unsigned frameDelayMs(int speed) { return static_cast<unsigned>(1002 - 10 * speed); }
@@ -73,12 +85,7 @@ void VectorDisplay::start() {
   drawPage_ = 1;
   erasePage_ = 0;
   key_ = ' ';
-  int driver = graph::VGA;
-  int mode = graph::VGAMED;
-  graph::initgraph(driver, mode, "");
-  graph::setactivepage(0);
-  graph::setvisualpage(0);
-  graph::settextstyle(graph::DefaultFont, graph::HorizDir, 1);
+  openDisplayGraphics();
 }
 
 void VectorDisplay::finish() { graph::closegraph(); }
@@ -196,6 +203,9 @@ void VectorDisplay::actOnKey() {
     case kKeyReset:
       timeStep_ = 0;
       break;
+    case kKeyDiagram:
+      showDiagram();
+      break;
     case kKeyAltX:
       graph::closegraph();
       dos::halt(0);
@@ -204,6 +214,16 @@ void VectorDisplay::actOnKey() {
   }
   if (speed_ > kMaxSpeed) speed_ = kMinSpeed;
   if (speed_ < kMinSpeed) speed_ = kMaxSpeed;
+}
+
+void VectorDisplay::showDiagram() {
+  runLineDiagram(settings_);
+  // Back as after "s": time from step 0 on cleared pages, the page drawn
+  // last shown again; mode and speed stay.
+  graph::settextstyle(graph::DefaultFont, graph::HorizDir, 1);
+  clearBothPages();
+  graph::setvisualpage(drawPage_);
+  timeStep_ = 0;
 }
 
 void VectorDisplay::advanceTimeStep() {

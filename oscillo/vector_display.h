@@ -46,6 +46,15 @@ long roundHalfAway(double x);
 
 double degToRad(double degrees);
 
+// The two pointers at timeStep as reals, before rounding to pixels: dx to
+// the right, dy downward, as on the screen. The bars and the line diagram
+// both take their heights from dy.
+struct PointerComponents {
+  double dx1 = 0, dy1 = 0;
+  double dx2 = 0, dy2 = 0;
+};
+PointerComponents pointerComponents(const OscillationSettings& settings, std::int32_t timeStep);
+
 // The tips of the two pointers and of their sum at timeStep.
 struct PointerTips {
   PixelPoint pointer1;
@@ -53,6 +62,10 @@ struct PointerTips {
   PixelPoint sum;
 };
 PointerTips pointerTips(const OscillationSettings& settings, std::int32_t timeStep);
+
+// Graphics on: 640 x 350, 16 colours, two pages, the linked driver; page
+// 0 active and shown.
+void openDisplayGraphics();
 
 // Frame delay in milliseconds for a speed of 1 to 100 (992 down to 2).
 unsigned frameDelayMs(int speed);
@@ -108,6 +121,7 @@ class VectorDisplay {
   void pauseIfAsked();
   void readLastKey();
   void actOnKey();
+  void showDiagram();
 
   OscillationSettings& settings_;
   std::int32_t timeStep_ = 0;

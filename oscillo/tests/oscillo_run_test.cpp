@@ -370,7 +370,7 @@ TEST(OscilloRun, DisplayFollowsTheKeysAndEscReturnsToTheForm) {
   // One frame per key token, one more for the key that ended the pause.
   EXPECT_EQ(countLines(log, " 50 50 15 0 1 ESC=Werte   ALT-X=Ende"), 26);
   EXPECT_TRUE(hasLine(log, " 20 10 15 0 1 Wippwerk - Physik-Simulationen, MIT-Lizenz"));
-  EXPECT_TRUE(hasLine(log, " 20 30 15 0 1 p=Pause s=Reset"));
+  EXPECT_TRUE(hasLine(log, " 20 30 15 0 1 p=Pause s=Reset d=Diagramm"));
   EXPECT_TRUE(hasLine(log, " 20 340 13 0 1 F3=2 Vektoren &   resultierender Vektor"));
   EXPECT_TRUE(hasLine(log, " 495 340 10 0 1 F4/F3 Trace-Modus"));
   EXPECT_TRUE(hasLine(log, " 20 330 3 0 1 F1=1 Vektor       F5/F6 +/- P1 : 12.00"));
