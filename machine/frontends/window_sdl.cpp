@@ -287,8 +287,6 @@ class WindowFrontEnd : public FrontEnd {
     while (SDL_PollEvent(&event)) handle(event);
   }
 
-  // Sleeps in the host's event wait until an event comes, the blink phase
-  // changes or limit_ms have passed; then handles what came.
   // The program has run without a delay or a blocking wait for a while,
   // and the last frame shown is old enough for the next.
   bool busyForLong() const {
@@ -296,6 +294,10 @@ class WindowFrontEnd : public FrontEnd {
     return now - lastYield_ >= kMaxBusyMs && now - lastFrame_ >= kMinFrameMs;
   }
 
+  // Sleeps in the host's event wait until an event comes, the blink phase
+  // changes, the title's notice runs out or limit_ms have passed (at most
+  // 100 ms while the speaker sounds); then handles what came and lets the
+  // speaker rest once it is silent.
   void waitForEvent(std::optional<std::uint64_t> limit_ms) {
     const std::uint64_t now = ticks();
     std::uint64_t timeout = presenter_.msToNextPhase(now).value_or(kIdleWaitMs);

@@ -4,8 +4,6 @@
 // reached through machine/host.
 #include "machine/dos.h"
 
-#include <sys/types.h>  // off_t for the record files' positions
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
