@@ -272,10 +272,6 @@ class BrowserFrontEnd : public FrontEnd {
     return static_cast<std::uint32_t>(seed);
   }
 
-  void timeOfDay(int& hour, int& minute, int& second, int& hundredths) override {
-    hostTimeOfDay(hour, minute, second, hundredths);
-  }
-
   void toneOn(unsigned hz) override { sim_tone(static_cast<int>(hz)); }
   void toneOff() override { sim_tone(0); }
   void beep(unsigned hz, unsigned duration_ms) override {

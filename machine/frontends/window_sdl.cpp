@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -219,10 +218,6 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   std::uint64_t nowMs() override { return SDL_GetTicks64() - start_; }
-
-  void timeOfDay(int& hour, int& minute, int& second, int& hundredths) override {
-    hostTimeOfDay(hour, minute, second, hundredths);
-  }
 
   void toneOn(unsigned hz) override { speaker_.tone(hz); }
   void toneOff() override { speaker_.tone(0); }

@@ -29,9 +29,6 @@ void flushVgaChanges();
 int cursorColumn();
 int cursorRow();
 
-// The host's local time of day (for the front ends that show real time).
-void hostTimeOfDay(int& hour, int& minute, int& second, int& hundredths);
-
 // Heap budget of the running program (dos.cpp).
 void setHeapBudget(std::size_t bytes);
 

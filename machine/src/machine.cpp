@@ -1,8 +1,6 @@
 // The machine as a whole: the front end, the display mode, power-on reset
 // and the run of a program from start to exit code.
 #include <cassert>
-#include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <utility>
 
@@ -44,19 +42,6 @@ bool haveFrontEnd() { return g_frontEnd != nullptr; }
 void endProgramFromFrontEnd(int code) {
   g_endedByFrontEnd = true;
   throw ProgramExit{code};
-}
-
-void hostTimeOfDay(int& hour, int& minute, int& second, int& hundredths) {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  hour = local.tm_hour;
-  minute = local.tm_min;
-  second = local.tm_sec;
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  hundredths = static_cast<int>(ms % 1000 / 10);
 }
 
 }  // namespace detail

@@ -84,7 +84,7 @@ struct Vga {
   bool framePending = false;  // frame buffer written since the front end was told
 };
 
-Vga v;
+Vga g_vga;
 
 void screenChanged() {
   if (machine::detail::haveFrontEnd() && machine::displayMode() == machine::DisplayMode::Vga256) {
@@ -95,29 +95,29 @@ void screenChanged() {
 }  // namespace
 
 void biosSetMode13h() {
-  v.frame.fill(0);
-  v.dac = kDefaultPalette;
+  g_vga.frame.fill(0);
+  g_vga.dac = kDefaultPalette;
   machine::detail::setDisplayMode(machine::DisplayMode::Vga256);
 }
 
 void outPort(std::uint16_t port, std::uint8_t value) {
   switch (port) {
     case kDacReadIndexPort:
-      v.readIndex = value;
-      v.readComponent = 0;
-      v.dacState = kDacStateReading;
+      g_vga.readIndex = value;
+      g_vga.readComponent = 0;
+      g_vga.dacState = kDacStateReading;
       break;
     case kDacWriteIndexPort:
-      v.writeIndex = value;
-      v.writeComponent = 0;
-      v.dacState = kDacStateWriting;
+      g_vga.writeIndex = value;
+      g_vga.writeComponent = 0;
+      g_vga.dacState = kDacStateWriting;
       break;
     case kDacDataPort:
-      v.dac[static_cast<std::size_t>(v.writeIndex * kComponents + v.writeComponent)] =
+      g_vga.dac[static_cast<std::size_t>(g_vga.writeIndex * kComponents + g_vga.writeComponent)] =
           value & kComponentMask;
-      if (++v.writeComponent == kComponents) {
-        v.writeComponent = 0;
-        ++v.writeIndex;  // wraps from 255 to 0 like the hardware
+      if (++g_vga.writeComponent == kComponents) {
+        g_vga.writeComponent = 0;
+        ++g_vga.writeIndex;  // wraps from 255 to 0 like the hardware
         screenChanged();
       }
       break;
@@ -129,15 +129,15 @@ void outPort(std::uint16_t port, std::uint8_t value) {
 std::uint8_t inPort(std::uint16_t port) {
   switch (port) {
     case kDacReadIndexPort:
-      return v.dacState;
+      return g_vga.dacState;
     case kDacWriteIndexPort:
-      return v.writeIndex;
+      return g_vga.writeIndex;
     case kDacDataPort: {
       const std::uint8_t value =
-          v.dac[static_cast<std::size_t>(v.readIndex * kComponents + v.readComponent)];
-      if (++v.readComponent == kComponents) {
-        v.readComponent = 0;
-        ++v.readIndex;
+          g_vga.dac[static_cast<std::size_t>(g_vga.readIndex * kComponents + g_vga.readComponent)];
+      if (++g_vga.readComponent == kComponents) {
+        g_vga.readComponent = 0;
+        ++g_vga.readIndex;
       }
       return value;
     }
@@ -148,16 +148,18 @@ std::uint8_t inPort(std::uint16_t port) {
 
 void pokeByte(std::uint16_t offset, std::uint8_t value) {
   if (offset >= kFrameBytes) return;  // display memory behind the visible picture
-  v.frame[offset] = value;
+  g_vga.frame[offset] = value;
   // A picture is tens of thousands of pokes: only note the change here and
   // tell the front end once, when the program next waits or reads a key.
-  v.framePending = true;
+  g_vga.framePending = true;
 }
 
-std::uint8_t peekByte(std::uint16_t offset) { return offset < kFrameBytes ? v.frame[offset] : 0; }
+std::uint8_t peekByte(std::uint16_t offset) {
+  return offset < kFrameBytes ? g_vga.frame[offset] : 0;
+}
 
-const std::uint8_t* frameBuffer() { return v.frame.data(); }
-const Palette& dac() { return v.dac; }
+const std::uint8_t* frameBuffer() { return g_vga.frame.data(); }
+const Palette& dac() { return g_vga.dac; }
 const Palette& defaultPalette() { return kDefaultPalette; }
 
 }  // namespace vga
@@ -165,20 +167,20 @@ const Palette& defaultPalette() { return kDefaultPalette; }
 namespace machine::detail {
 
 void flushVgaChanges() {
-  if (!vga::v.framePending) return;
-  vga::v.framePending = false;
+  if (!vga::g_vga.framePending) return;
+  vga::g_vga.framePending = false;
   vga::screenChanged();
 }
 
 // Power-on: an empty frame buffer and the default palette in the DAC.
 void resetVga() {
-  vga::v.frame.fill(0);
-  vga::v.dac = vga::kDefaultPalette;
-  vga::v.readIndex = 0;
-  vga::v.readComponent = 0;
-  vga::v.writeIndex = 0;
-  vga::v.writeComponent = 0;
-  vga::v.dacState = vga::kDacStateWriting;
+  vga::g_vga.frame.fill(0);
+  vga::g_vga.dac = vga::kDefaultPalette;
+  vga::g_vga.readIndex = 0;
+  vga::g_vga.readComponent = 0;
+  vga::g_vga.writeIndex = 0;
+  vga::g_vga.writeComponent = 0;
+  vga::g_vga.dacState = vga::kDacStateWriting;
 }
 
 }  // namespace machine::detail
