@@ -77,8 +77,4 @@ std::unique_ptr<FrontEnd> createFrontEnd(const ProgramInfo& info, int& exitCode)
 // the random generator for repeatable runs.
 std::optional<std::uint32_t> seedFromEnvironment();
 
-// Parses a key script; throws std::invalid_argument naming the first
-// unknown token.
-void validateScript(const std::string& script);
-
 }  // namespace machine::detail

@@ -1,5 +1,5 @@
 // The DOS keyboard codes as data: what a key delivers to readkey. Shared by
-// the key-script parser of the headless front end and the window front end.
+// the key-script parser and the window and browser front ends.
 #pragma once
 
 #include <array>

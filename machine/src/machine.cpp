@@ -6,6 +6,7 @@
 
 #include "machine/crt.h"
 #include "machine/src/internal.h"
+#include "machine/src/key_script.h"
 
 namespace machine {
 
@@ -79,7 +80,7 @@ int runProgram(const ProgramInfo& info, const std::function<void()>& programMain
 }
 
 void startHeadless(const HeadlessOptions& options, std::size_t heapBytes) {
-  detail::validateScript(options.script);
+  keys::parseKeyScript(options.script);  // refuses a bad script before the machine starts
   installFrontEnd(detail::createHeadlessFrontEnd(options));
   reset();
   detail::setHeapBudget(heapBytes);

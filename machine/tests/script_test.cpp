@@ -6,7 +6,7 @@
 
 #include "machine/crt.h"
 #include "machine/dos.h"
-#include "machine/src/internal.h"
+#include "machine/src/key_script.h"
 #include "machine/src/keys.h"
 #include "machine/tests/headless_fixture.h"
 
@@ -140,7 +140,7 @@ TEST_F(ScriptTest, UnknownTokenIsRefusedNamingIt) {
   };
   for (const Case& c : cases) {
     try {
-      machine::detail::validateScript(c.script);
+      machine::keys::parseKeyScript(c.script);
       ADD_FAILURE() << "accepted: " << c.script;
     } catch (const std::invalid_argument& error) {
       EXPECT_NE(std::string(error.what()).find("\"" + c.named + "\""), std::string::npos)
