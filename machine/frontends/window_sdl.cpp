@@ -164,12 +164,15 @@ class Speaker {
   std::atomic<int> beepSamples_{0};
 };
 
-// SDL's key codes of the keys with a PC key of their own.
+// SDL's key codes of the keys with a PC key of their own. The keypad's
+// cursor keys count only while Num Lock is off (with it on they type
+// digits).
 struct SdlKey {
   SDL_Keycode sym;
   keys::HostKey key;
+  bool keypad = false;
 };
-constexpr std::array<SdlKey, 15> kSdlKeys{{
+constexpr std::array<SdlKey, 25> kSdlKeys{{
     {SDLK_ESCAPE, keys::HostKey::kEsc},
     {SDLK_RETURN, keys::HostKey::kEnter},
     {SDLK_KP_ENTER, keys::HostKey::kEnter},
@@ -185,30 +188,21 @@ constexpr std::array<SdlKey, 15> kSdlKeys{{
     {SDLK_PAGEDOWN, keys::HostKey::kPgDn},
     {SDLK_INSERT, keys::HostKey::kIns},
     {SDLK_DELETE, keys::HostKey::kDel},
-}};
-// The keypad's cursor keys while Num Lock is off (with it on they type
-// digits).
-constexpr std::array<SdlKey, 10> kSdlKeypad{{
-    {SDLK_KP_7, keys::HostKey::kHome},
-    {SDLK_KP_8, keys::HostKey::kUp},
-    {SDLK_KP_9, keys::HostKey::kPgUp},
-    {SDLK_KP_4, keys::HostKey::kLeft},
-    {SDLK_KP_6, keys::HostKey::kRight},
-    {SDLK_KP_1, keys::HostKey::kEnd},
-    {SDLK_KP_2, keys::HostKey::kDown},
-    {SDLK_KP_3, keys::HostKey::kPgDn},
-    {SDLK_KP_0, keys::HostKey::kIns},
-    {SDLK_KP_PERIOD, keys::HostKey::kDel},
+    {SDLK_KP_7, keys::HostKey::kHome, true},
+    {SDLK_KP_8, keys::HostKey::kUp, true},
+    {SDLK_KP_9, keys::HostKey::kPgUp, true},
+    {SDLK_KP_4, keys::HostKey::kLeft, true},
+    {SDLK_KP_6, keys::HostKey::kRight, true},
+    {SDLK_KP_1, keys::HostKey::kEnd, true},
+    {SDLK_KP_2, keys::HostKey::kDown, true},
+    {SDLK_KP_3, keys::HostKey::kPgDn, true},
+    {SDLK_KP_0, keys::HostKey::kIns, true},
+    {SDLK_KP_PERIOD, keys::HostKey::kDel, true},
 }};
 
 std::optional<keys::HostKey> hostKey(SDL_Keycode sym, bool numLock) {
   for (const SdlKey& entry : kSdlKeys) {
-    if (entry.sym == sym) return entry.key;
-  }
-  if (!numLock) {
-    for (const SdlKey& entry : kSdlKeypad) {
-      if (entry.sym == sym) return entry.key;
-    }
+    if (entry.sym == sym && !(entry.keypad && numLock)) return entry.key;
   }
   if (sym >= SDLK_F1 && sym <= SDLK_F12) return keys::hostFunctionKey(sym - SDLK_F1 + 1);
   if (sym >= SDLK_a && sym <= SDLK_z) return keys::hostLetter(static_cast<char>(sym));
