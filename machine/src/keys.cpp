@@ -119,9 +119,7 @@ HostKeyPress translateHostKey(std::optional<HostKey> key, HostModifiers held) {
 }
 
 std::optional<KeyCode> altLetter(char letter) {
-  const auto index = letterIndex(letter);
-  if (!index) return std::nullopt;
-  return KeyCode{true, kLetterScanCodes[static_cast<std::size_t>(*index)]};
+  return translateHostKey(hostLetter(letter), HostModifiers{false, false, true}).key;
 }
 
 void pushHostKey(KeyCode key) {
@@ -147,9 +145,7 @@ void typeHostText(std::string_view utf8) {
 }
 
 std::optional<KeyCode> ctrlLetter(char letter) {
-  const auto index = letterIndex(letter);
-  if (!index) return std::nullopt;
-  return KeyCode{false, static_cast<std::uint8_t>(*index + 1)};
+  return translateHostKey(hostLetter(letter), HostModifiers{false, true, false}).key;
 }
 
 std::optional<KeyCode> keyByName(std::string_view name) {
