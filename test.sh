@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with the tests and runs every
-# test: the browser tests (headless chromium) first, then all other tests
-# with ctest (the window test on its own virtual X server), once more under
-# the sanitizers, and a short run of each fuzz target.
+# test: the browser tests (headless chromium) first, then all tests under
+# the sanitizers and a short run of each fuzz target, and last all tests
+# of the Release build with ctest (the window test on its own virtual X
+# server).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 

@@ -1,7 +1,10 @@
 # Install rules and the Debian package (cpack -G DEB in the build directory).
 # The layout is the same for every prefix:
-#   bin/                     the four programs and the launcher physik-simulationen
+#   bin/                     the programs and the launcher physik-simulationen
 #   share/physik-simulationen/   the driver and font files (egavga.bgi, tscr.chr)
+#   share/physik-simulationen/programs/   the list of the programs and, in a
+#                            folder per program, the files a new working
+#                            directory starts with (sim_first_start_file)
 #   share/applications/      one desktop entry per program
 #   share/icons/hicolor/     the icons made by cmake/pictures.cmake
 #   share/man/man1/          a German manual page per program and the launcher
@@ -17,7 +20,8 @@ set(SIM_PACKAGE_MAINTAINER "Physik-Simulationen <physik-simulationen@example.org
 set(SIM_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(SIM_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/${SIM_PACKAGE})
 
-# Manual pages: each program's template with its teachers' note.
+# Manual pages: each program's template with its teachers' note, its name
+# and title from the list of programs.
 set(_sim_manpages)
 foreach(page ${SIM_PROGRAMS} ${SIM_PACKAGE})
   set(output ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
@@ -27,11 +31,13 @@ foreach(page ${SIM_PROGRAMS} ${SIM_PACKAGE})
   endif()
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=${page} -DTEMPLATE=${SIM_PACKAGING_DIR}/man/${page}.1.in
-            -DCOMMON=${SIM_PACKAGING_DIR}/man/common.in -DNOTE=${note} -DGZIP=${SIM_GZIP}
-            -DOUTPUT=${output} -P ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
-    DEPENDS ${SIM_PACKAGING_DIR}/man/${page}.1.in ${SIM_PACKAGING_DIR}/man/common.in ${note}
-            ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=${page} -DPROGRAM_LIST=${SIM_PROGRAM_LIST}
+            -DTEMPLATE=${SIM_PACKAGING_DIR}/man/${page}.1.in -DMAN_DIR=${SIM_PACKAGING_DIR}/man
+            -DNOTE=${note} -DGZIP=${SIM_GZIP} -DOUTPUT=${output}
+            -P ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
+    DEPENDS ${SIM_PACKAGING_DIR}/man/${page}.1.in ${SIM_PACKAGING_DIR}/man/head.in
+            ${SIM_PACKAGING_DIR}/man/common.in ${SIM_PROGRAM_LIST} ${note}
+            ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake ${PROJECT_SOURCE_DIR}/cmake/program_list.cmake
     COMMENT "Writing the manual page ${page}(1)"
     VERBATIM)
   list(APPEND _sim_manpages ${output})
@@ -51,6 +57,15 @@ install(PROGRAMS ${PROJECT_SOURCE_DIR}/simulationen DESTINATION ${CMAKE_INSTALL_
 install(FILES ${SIM_DRIVER_DIR}/egavga.bgi ${SIM_DRIVER_DIR}/tscr.chr
         DESTINATION ${SIM_DATA_DESTINATION})
 install(FILES ${_sim_manpages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The launcher's list of the programs and the files a new working
+# directory starts with.
+install(FILES ${SIM_PROGRAM_LIST} DESTINATION ${SIM_DATA_DESTINATION}/programs)
+foreach(program ${SIM_PROGRAMS})
+  get_property(_sim_first_start GLOBAL PROPERTY SIM_FIRST_START_FILES_${program})
+  if(_sim_first_start)
+    install(FILES ${_sim_first_start} DESTINATION ${SIM_DATA_DESTINATION}/programs/${program})
+  endif()
+endforeach()
 # A Debian package needs a changelog next to its copyright.
 set(_sim_changelog ${CMAKE_BINARY_DIR}/packaging/changelog)
 string(TIMESTAMP _sim_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
@@ -61,7 +76,12 @@ add_custom_command(
   DEPENDS ${_sim_changelog}
   VERBATIM)
 add_custom_target(sim_changelog ALL DEPENDS ${_sim_changelog}.gz)
-install(FILES ${SIM_PACKAGING_DIR}/copyright ${_sim_changelog}.gz
+# The copyright file names the programs' files.
+set(_sim_copyright ${CMAKE_BINARY_DIR}/packaging/copyright)
+list(TRANSFORM SIM_PROGRAMS PREPEND usr/bin/ OUTPUT_VARIABLE _sim_program_files)
+string(JOIN " " SIM_PROGRAM_FILES ${_sim_program_files})
+configure_file(${SIM_PACKAGING_DIR}/copyright.in ${_sim_copyright} @ONLY)
+install(FILES ${_sim_copyright} ${_sim_changelog}.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${SIM_PACKAGE})
 foreach(program ${SIM_PROGRAMS})
   install(FILES ${SIM_PACKAGING_DIR}/desktop/${SIM_PACKAGE}-${program}.desktop
@@ -82,18 +102,17 @@ set(CPACK_PACKAGE_NAME ${SIM_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${SIM_PACKAGE_VERSION})
 set(CPACK_PACKAGE_VENDOR "Physik-Simulationen")
 set(CPACK_PACKAGE_CONTACT ${SIM_PACKAGE_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "four interactive physics simulations for school")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive physics simulations for school")
 # Lines of the long description stay within 80 columns (dpkg shows them as
-# they are).
+# they are); one line per program, with its German title.
+set(_sim_description_programs)
+foreach(program ${SIM_PROGRAMS})
+  list(APPEND _sim_description_programs " - ${program}: ${SIM_PROGRAM_${program}_TITLE}")
+endforeach()
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "Four physics teaching simulations from the DOS era, rebuilt in C++ with"
-  "the same screens, keys and German texts:"
-  " - oscillo: two harmonic oscillations as rotating pointers, their sum"
-  "   and its trace;"
-  " - franckhertz: the Franck-Hertz experiment, electrons in a gas-filled"
-  "   tube and the anode current;"
-  " - waves: transverse, longitudinal and spherical waves, also standing;"
-  " - chargefield: the field of two charged spheres as a colour picture."
+  "Physics teaching simulations from the DOS era, rebuilt in C++ with the"
+  "same screens, keys and German texts:"
+  ${_sim_description_programs}
   "Each runs in a window on a software stand-in for a PC with a VGA card."
   "The desktop menu starts it in its own working directory, where it keeps"
   "its settings; a German manual page per program carries notes for"

@@ -1,11 +1,10 @@
-# Pictures of the four programs, taken by the headless machine with the key
+# Pictures of the programs, taken by the headless machine with the key
 # scripts in packaging/keys, and square icons made from them:
 #   ${CMAKE_BINARY_DIR}/pictures/<program>.png            (the machine's resolution)
 #   ${CMAKE_BINARY_DIR}/icons/<size>x<size>/<program>.png
-#   ${CMAKE_BINARY_DIR}/icons/<size>x<size>/physik-simulationen.png (all four)
+#   ${CMAKE_BINARY_DIR}/icons/<size>x<size>/physik-simulationen.png (all of them)
 # Target: sim_pictures (also part of "all", as the package installs the icons).
 
-set(SIM_PROGRAMS oscillo franckhertz waves chargefield)
 set(SIM_ICON_SIZES 16 32 48 64 128 256)
 set(SIM_PICTURE_DIR ${CMAKE_BINARY_DIR}/pictures)
 set(SIM_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
@@ -20,10 +19,10 @@ foreach(program ${SIM_PROGRAMS})
     OUTPUT ${picture}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}>
             -DKEYS_FILE=${SIM_KEYS_DIR}/${program}.keys -DDRIVER_DIR=${SIM_DRIVER_DIR}
-            -DWORK_DIR=${CMAKE_BINARY_DIR}/pictures-work/${program} -DOUTPUT=${picture}
-            -P ${PROJECT_SOURCE_DIR}/cmake/snap_program.cmake
+            -DWORK_DIR=${CMAKE_BINARY_DIR}/pictures-work/${program} -DTAKE=bild.png
+            -DOUTPUT=${picture} -P ${PROJECT_SOURCE_DIR}/cmake/run_headless.cmake
     DEPENDS ${program} machine_driver_dir ${SIM_KEYS_DIR}/${program}.keys
-            ${PROJECT_SOURCE_DIR}/cmake/snap_program.cmake
+            ${PROJECT_SOURCE_DIR}/cmake/run_headless.cmake
     COMMENT "Taking the picture of ${program}"
     VERBATIM)
   list(APPEND _sim_all_pictures ${picture})

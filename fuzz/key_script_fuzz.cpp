@@ -1,12 +1,12 @@
-// The headless front end's key script on any text: it is either refused
-// with a message or runs to its end on a machine whose program reads every
-// key, ending with the "script used up" code.
+// The key-script parser on any text: the script is either refused with a
+// message or runs to its end on a headless machine whose program reads
+// every key, ending with the "script used up" code.
 #include <stdexcept>
 #include <string>
 
 #include "fuzz_support.h"
 #include "machine/crt.h"
-#include "machine/src/internal.h"
+#include "machine/src/key_script.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr int kScriptUsedUp = 124;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string script(reinterpret_cast<const char*>(data), size);
   try {
-    machine::detail::validateScript(script);
+    machine::keys::parseKeyScript(script);
   } catch (const std::invalid_argument& refused) {
     fuzzing::check(std::string(refused.what()).starts_with("Tastenskript: "),
                    "refusal without its prefix");

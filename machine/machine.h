@@ -43,8 +43,9 @@ class FrontEnd {
   // Milliseconds since the machine started (virtual in headless).
   virtual std::uint64_t nowMs() = 0;
 
-  // Local time of day.
-  virtual void timeOfDay(int& hour, int& minute, int& second, int& hundredths) = 0;
+  // Local time of day. The default reads the host's clock (the headless
+  // front end keeps a virtual one).
+  virtual void timeOfDay(int& hour, int& minute, int& second, int& hundredths);
 
   // PC speaker: a square wave of hz until toneOff. hz = 0 means silence.
   virtual void toneOn(unsigned hz) = 0;

@@ -5,14 +5,15 @@
 # the manual pages (with the teachers' notes), the programs unpacked into a
 # temporary root (dpkg -x) taking the same pictures headless as the build
 # tree, and the launcher, installed and in the source tree, preparing waves'
-# directory so that waves starts at its menu and the editor helper working
-# without a terminal.
+# directory with the Wogen.ini of the build so that waves starts at its
+# menu, and the editor helper working without a terminal. The programs are
+# those of programs/list.txt.
 set -uo pipefail
 build="$(cd "$1" && pwd)"
 source="$(cd "$2" && pwd)"
 cpack="$3"
 package=physik-simulationen
-programs=(oscillo franckhertz waves chargefield)
+mapfile -t programs < <(sed -n 's/^\[\(.*\)\]\r\?$/\1/p' "$source/programs/list.txt")
 sizes=(16 32 48 64 128 256)
 
 tmp="$(mktemp -d)"
@@ -37,7 +38,8 @@ echo "package: ${deb[0]##*/}, $(stat -c %s "${deb[0]}") bytes," \
 dpkg-deb -c "${deb[0]}" | awk '{print $NF}' | sed 's|^\./|/|' >"$tmp/files"
 expected=("/usr/bin/$package" "/usr/share/$package/egavga.bgi" "/usr/share/$package/tscr.chr"
   "/usr/share/doc/$package/copyright" "/usr/share/doc/$package/changelog.gz"
-  "/usr/share/man/man1/$package.1.gz")
+  "/usr/share/man/man1/$package.1.gz" "/usr/share/$package/programs/list.txt"
+  "/usr/share/$package/programs/waves/Wogen.ini")
 for size in "${sizes[@]}"; do
   expected+=("/usr/share/icons/hicolor/${size}x$size/apps/$package.png")
 done
@@ -84,8 +86,8 @@ for program in "${programs[@]}"; do
   # picture as the build tree's program.
   ! grep -qaF -- "$build" "$root/usr/bin/$program" || fail "$program refers to $build"
   cmake -DPROGRAM="$root/usr/bin/$program" -DKEYS_FILE="$source/packaging/keys/$program.keys" \
-    -DDRIVER_DIR="$root/usr/share/$package" -DWORK_DIR="$tmp/work/$program" \
-    -DOUTPUT="$tmp/pictures/$program.png" -P "$source/cmake/snap_program.cmake" ||
+    -DDRIVER_DIR="$root/usr/share/$package" -DWORK_DIR="$tmp/work/$program" -DTAKE=bild.png \
+    -DOUTPUT="$tmp/pictures/$program.png" -P "$source/cmake/run_headless.cmake" ||
     fail "$program from the package took no picture"
   cmp -s "$tmp/pictures/$program.png" "$build/pictures/$program.png" ||
     fail "$program from the package: picture differs from $build/pictures/$program.png"
@@ -102,6 +104,14 @@ for launcher in "$root/usr/bin/$package" "$source/simulationen"; do
   for file in egavga.bgi tscr.chr edit.com Wogen.ini; do
     [[ -f "$home/waves/$file" ]] || fail "$launcher: $home/waves/$file missing"
   done
+  cmp -s "$home/waves/Wogen.ini" "$build/programs/waves/Wogen.ini" ||
+    fail "$launcher: Wogen.ini differs from the one waves wrote at build time"
+done
+
+# The copyright file names every program.
+for program in "${programs[@]}"; do
+  grep -q "^Files: .*usr/bin/$program\b" "$root/usr/share/doc/$package/copyright" ||
+    fail "copyright does not name usr/bin/$program"
 done
 
 # The editor helper without a terminal hands the file to a terminal

@@ -3,7 +3,9 @@
 // start-up of the toolbox.
 #include "toolbox/window.h"
 
+#include <array>
 #include <cstring>
+#include <optional>
 
 #include "machine/dos.h"
 #include "toolbox/conversion.h"
@@ -26,14 +28,35 @@ constexpr unsigned kErrorBeepMs = 10;
 constexpr unsigned kClickBeepHz = 3000;
 constexpr unsigned kClickBeepMs = 1;
 
+// A stack of at most kStackDepth entries for strictly nested saving and
+// restoring. A push on a full stack and a pop on an empty one change
+// nothing and are refused; the caller reports them.
+template <typename Entry>
+class NestingStack {
+ public:
+  bool push(const Entry& entry) {
+    if (depth_ == kStackDepth) return false;
+    entries_[depth_++] = entry;
+    return true;
+  }
+  std::optional<Entry> pop() {
+    if (depth_ == 0) return std::nullopt;
+    return entries_[--depth_];
+  }
+  int depth() const { return depth_; }
+  void clear() { depth_ = 0; }
+
+ private:
+  std::array<Entry, kStackDepth> entries_{};
+  std::uint8_t depth_ = 0;
+};
+
 struct Position {
   std::uint8_t column;
   std::uint8_t row;
 };
-Position positions[kStackDepth];
-std::uint8_t positionDepth = 0;
-std::uint8_t colours[kStackDepth];
-std::uint8_t colourDepth = 0;
+NestingStack<Position> positionStack;
+NestingStack<std::uint8_t> colourStack;  // text attributes
 
 std::uint8_t attribute(int foreground, int background) {
   return static_cast<std::uint8_t>(foreground | (background << 4));
@@ -193,41 +216,37 @@ char readLastKey() {
 // --- Position and colour stacks ------------------------------------------------------------
 
 void Push_pos() {
-  if (positionDepth == kStackDepth) {
-    showMessage("Push_pos: maximale Verschachtelungs-Tiefe erreicht!");
-    return;
-  }
-  positions[positionDepth++] = {static_cast<std::uint8_t>(crt::wherex()),
-                                static_cast<std::uint8_t>(crt::wherey())};
+  const Position here{static_cast<std::uint8_t>(crt::wherex()),
+                      static_cast<std::uint8_t>(crt::wherey())};
+  if (!positionStack.push(here)) showMessage("Push_pos: maximale Verschachtelungs-Tiefe erreicht!");
 }
 
 void Pop_pos() {
-  if (positionDepth == 0) {
+  const std::optional<Position> position = positionStack.pop();
+  if (!position) {
     showMessage("Pop_pos ohne voriges Push_pos!");
     return;
   }
-  const Position& position = positions[--positionDepth];
-  crt::gotoxy(position.column, position.row);
+  crt::gotoxy(position->column, position->row);
 }
 
 void Push_Farben() {
-  if (colourDepth == kStackDepth) {
+  if (!colourStack.push(crt::textAttr())) {
     showMessage("Push_Farben: maximale Verschachtelungs-Tiefe erreicht!");
-    return;
   }
-  colours[colourDepth++] = crt::textAttr();
 }
 
 void Pop_Farben() {
-  if (colourDepth == 0) {
+  const std::optional<std::uint8_t> colours = colourStack.pop();
+  if (!colours) {
     showMessage("Pop_Farben ohne voriges Push_Farben!");
     return;
   }
-  crt::setTextAttr(colours[--colourDepth]);
+  crt::setTextAttr(*colours);
 }
 
-int positionStackDepth() { return positionDepth; }
-int colourStackDepth() { return colourDepth; }
+int positionStackDepth() { return positionStack.depth(); }
+int colourStackDepth() { return colourStack.depth(); }
 
 void fatalError(const ShortString& message, std::uint8_t code) {
   showMessage(toShortString(message + "; ;Fehler: " + intToText(code) + " CENTERED"));
@@ -257,8 +276,8 @@ void startUp() {
   // message box) are given back first.
   screenStack().disposeList();
   screenStack().initList();
-  positionDepth = 0;
-  colourDepth = 0;
+  positionStack.clear();
+  colourStack.clear();
   // The list, screen and form units keep no state of their own (a form's
   // state lives in the program's Form); the settings unit's flag and the
   // files whose failed save was reported.

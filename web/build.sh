@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the four simulations for the browser into site/ (Debian's
+# Builds the simulations for the browser into site/ (Debian's
 # emscripten; nothing is downloaded). With --serve, then serves site/ on
 # http://localhost:8000/ (python3's http.server; PORT=... for another port).
 #
@@ -12,7 +12,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 HOST_BUILD=${SIM_WEB_HOST_BUILD:-$ROOT/build-browser}
 WASM_BUILD=${SIM_WEB_BUILD:-$ROOT/build-browser-wasm}
 SITE=${SIM_SITE_DIR:-$ROOT/site}
-PROGRAMS="oscillo franckhertz waves chargefield"
+# The programs of the list, "[name]" at the start of each block.
+PROGRAMS=$(sed -n 's/^\[\(.*\)\]\r*$/\1/p' "$ROOT/programs/list.txt" | tr '\n' ' ')
 JOBS=${JOBS:-2}
 # Objects are shared through ccache when it is there.
 LAUNCHER=
@@ -35,9 +36,11 @@ echo "== native build (generators, headless programs): $HOST_BUILD"
 cmake -S "$ROOT" -B "$HOST_BUILD" -DCMAKE_BUILD_TYPE=Release -DSIM_BUILD_TESTS=OFF \
   -DSIM_BUILD_BENCHMARKS=OFF -DSIM_WITH_WINDOW=OFF $LAUNCHER >/dev/null
 # sim_pictures: the start page's pictures and the icons, made by the
-# headless machine.
+# headless machine; sim_first_start_files: the files the pages bring along
+# for a new working directory (waves' Wogen.ini), written by the programs.
 # shellcheck disable=SC2086
-cmake --build "$HOST_BUILD" -j"$JOBS" --target fontgen strokefontgen drivergen $PROGRAMS sim_pictures
+cmake --build "$HOST_BUILD" -j"$JOBS" --target fontgen strokefontgen drivergen $PROGRAMS \
+  sim_pictures sim_first_start_files
 
 echo "== emscripten build: $WASM_BUILD"
 emcmake cmake -S "$ROOT" -B "$WASM_BUILD" -DCMAKE_BUILD_TYPE=Release -DSIM_BUILD_TESTS=OFF \

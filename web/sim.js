@@ -64,6 +64,15 @@
   }
   sim.nextEvent = function() { return sim.queue.length ? sim.queue.shift() : null; };
 
+  // The key events the program takes, as written down in
+  // machine/frontends/browser.cpp under the same names: the kind, then the
+  // fields, apart by tabs.
+  var kEventKey = 'k', kEventText = 't', kEventButton = 'b';
+  var kModShift = 1, kModCtrl = 2, kModAlt = 4, kModAltGraph = 8;
+  function pageEvent() {
+    return Array.prototype.join.call(arguments, '\t');
+  }
+
   var modifierKeys = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock',
                       'ScrollLock', 'OS', 'Fn'];
 
@@ -88,9 +97,10 @@
     // as an input event.
     if (key === 'Dead' || key === 'Unidentified' || key === 'Process' || event.isComposing) return;
     event.preventDefault();
-    var mods = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-               (event.getModifierState && event.getModifierState('AltGraph') ? 8 : 0);
-    enqueue('k\t' + key + '\t' + event.code + '\t' + mods);
+    var mods = (event.shiftKey ? kModShift : 0) | (event.ctrlKey ? kModCtrl : 0) |
+        (event.altKey ? kModAlt : 0) |
+        (event.getModifierState && event.getModifierState('AltGraph') ? kModAltGraph : 0);
+    enqueue(pageEvent(kEventKey, key, event.code, mods));
   }
   function toggleFullScreen() {
     if (document.fullscreenElement) {
@@ -124,7 +134,7 @@
   textInput.addEventListener('keyup', onKeyUp);
   // On-screen keyboards of tablets send their characters as input events.
   textInput.addEventListener('input', function() {
-    if (textInput.value) enqueue('t\t' + textInput.value);
+    if (textInput.value) enqueue(pageEvent(kEventText, textInput.value));
     textInput.value = '';
   });
   canvas.addEventListener('pointerdown', function(event) {
@@ -143,7 +153,7 @@
   // click. A click right after a pointerup of the same press is ignored.
   function pressButton(button) {
     startAudio();
-    if (sim.ended === null) enqueue('b\t' + button.dataset.key);
+    if (sim.ended === null) enqueue(pageEvent(kEventButton, button.dataset.key));
     if (document.activeElement !== textInput) canvas.focus({preventScroll: true});
   }
   document.querySelectorAll('#keys button[data-key]').forEach(function(button) {

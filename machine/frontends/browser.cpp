@@ -42,8 +42,8 @@ EM_JS(void, sim_sleep, (int timeout_ms), {
   Asyncify.handleSleep(function(wakeUp) { Module.sim.sleep(timeout_ms, wakeUp); });
 });
 
-// The next key event of the page as "kind\tkey\tcode\tmodifiers" in buffer;
-// returns 0 when none waits.
+// The next key event of the page (kEventKey and the others below) in
+// buffer; returns 0 when none waits.
 EM_JS(int, sim_next_event, (char* buffer, int size), {
   var event = Module.sim.nextEvent();
   if (!event) return 0;
@@ -110,38 +110,54 @@ namespace machine::detail {
 
 namespace {
 
-// At most one frame per kMinFrameMs while the program draws without
-// waiting; a program that computes for long gives the browser a turn
-// every kMaxBusyMs so the page stays responsive.
-constexpr std::uint64_t kMinFrameMs = 16;
-constexpr std::uint64_t kMaxBusyMs = 50;
+// A program that computes for long gives the browser a turn every
+// kMaxBusyMs so the page stays responsive.
+using present::kMaxBusyMs;
+using present::kMinFrameMs;
 constexpr int kIdleWaitMs = -1;  // no blink to show: sleep until a key
 constexpr int kEventBufferBytes = 256;
 
-// Modifier bits of a page key event.
+// The page's key events, as web/sim.js queues them and sim_next_event
+// hands them over: one text each, its fields apart by tabs, the kind first.
+//   k <key> <code> <modifiers>  a key pressed: KeyboardEvent.key and .code,
+//                               and the sum of the modifier bits below in
+//                               decimal
+//   t <text>                    text typed into the page's text input (the
+//                               on-screen keyboards of tablets)
+//   b <name>                    an on-screen button: the key by its name in
+//                               key scripts ("F1", "Esc", "Left")
+// web/sim.js names the kinds and bits with the same constants.
+constexpr std::string_view kEventKey = "k";
+constexpr std::string_view kEventText = "t";
+constexpr std::string_view kEventButton = "b";
+constexpr char kEventFieldSeparator = '\t';
 constexpr unsigned kModShift = 1;
 constexpr unsigned kModCtrl = 2;
 constexpr unsigned kModAlt = 4;
 constexpr unsigned kModAltGraph = 8;
 
+// The page's key names (KeyboardEvent.key) of the keys with a PC key of
+// their own; the keypad delivers the cursor names when Num Lock is off,
+// digits when it is on.
 struct DomKey {
   std::string_view name;
-  std::uint8_t scan;
+  keys::HostKey key;
 };
-
-// Cursor-block keys by their DOM name (the keypad delivers these names
-// when Num Lock is off, digits when it is on).
-constexpr std::array<DomKey, 10> kCursorKeys{{
-    {"Home", keys::kScanHome},
-    {"ArrowUp", keys::kScanUp},
-    {"PageUp", keys::kScanPgUp},
-    {"ArrowLeft", keys::kScanLeft},
-    {"ArrowRight", keys::kScanRight},
-    {"End", keys::kScanEnd},
-    {"ArrowDown", keys::kScanDown},
-    {"PageDown", keys::kScanPgDn},
-    {"Insert", keys::kScanIns},
-    {"Delete", keys::kScanDel},
+constexpr std::array<DomKey, 14> kDomKeys{{
+    {"Escape", keys::HostKey::kEsc},
+    {"Enter", keys::HostKey::kEnter},
+    {"Tab", keys::HostKey::kTab},
+    {"Backspace", keys::HostKey::kBackspace},
+    {"Home", keys::HostKey::kHome},
+    {"ArrowUp", keys::HostKey::kUp},
+    {"PageUp", keys::HostKey::kPgUp},
+    {"ArrowLeft", keys::HostKey::kLeft},
+    {"ArrowRight", keys::HostKey::kRight},
+    {"End", keys::HostKey::kEnd},
+    {"ArrowDown", keys::HostKey::kDown},
+    {"PageDown", keys::HostKey::kPgDn},
+    {"Insert", keys::HostKey::kIns},
+    {"Delete", keys::HostKey::kDel},
 }};
 
 // The Unicode character of UTF-8 text that holds exactly one.
@@ -153,72 +169,47 @@ std::optional<char32_t> singleCharacter(std::string_view utf8) {
   return ch;
 }
 
-// The letter of a key for Alt and Ctrl combinations: the key's own text
-// when it is a letter (the keyboard layout applied), else the physical
-// key ("KeyZ"), as some hosts give other characters with Alt held.
-std::optional<char> letterOf(std::string_view key, std::string_view code) {
-  if (key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0]))) return key[0];
-  if (code.size() == 4 && code.substr(0, 3) == "Key") return code[3];
-  return std::nullopt;
-}
-
-std::optional<int> digitOf(std::string_view code) {
-  if (code.size() == 6 && code.substr(0, 5) == "Digit") return code[5] - '0';
-  return std::nullopt;
-}
-
-// What a page key event delivers: a key, text, or nothing.
-struct KeyResult {
-  std::optional<keys::KeyCode> key;
-  std::optional<char32_t> text;
-};
-
-KeyResult mapKey(std::string_view key, std::string_view code, unsigned mods) {
-  const bool altGraph = (mods & kModAltGraph) != 0;
-  // AltGr (Ctrl+Alt on some hosts) types characters (@, \, {): no combination.
-  const bool ctrl = (mods & kModCtrl) != 0 && (mods & kModAlt) == 0 && !altGraph;
-  const bool alt = (mods & kModAlt) != 0 && (mods & kModCtrl) == 0 && !altGraph;
-  const bool shift = (mods & kModShift) != 0;
-  KeyResult result;
+// The host key of a page key event: by its name; a letter by the key's
+// own text when that is a letter (the keyboard layout applied), else by
+// the physical key ("KeyZ"), as some hosts give other characters with Alt
+// held; a digit by the physical key ("Digit1").
+std::optional<keys::HostKey> hostKey(std::string_view key, std::string_view code) {
+  for (const DomKey& entry : kDomKeys) {
+    if (key == entry.name) return entry.key;
+  }
   if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' &&
       std::isdigit(static_cast<unsigned char>(key[1]))) {
-    const int number = std::stoi(std::string(key.substr(1)));
-    if (number >= 1 && number <= 12) result.key = keys::functionKey(number, shift, ctrl, alt);
-    return result;
+    return keys::hostFunctionKey(std::stoi(std::string(key.substr(1))));
   }
-  for (const DomKey& cursor : kCursorKeys) {
-    if (key == cursor.name) {
-      result.key = keys::KeyCode{true, cursor.scan};
-      return result;
-    }
+  if (key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0]))) {
+    return keys::hostLetter(key[0]);
   }
-  if (key == "Enter") {
-    result.key = keys::KeyCode{false, keys::kEnter};
-  } else if (key == "Escape") {
-    result.key = keys::KeyCode{false, keys::kEsc};
-  } else if (key == "Tab") {
-    result.key = keys::tabKey(shift);
-  } else if (key == "Backspace") {
-    result.key = keys::backspaceKey(ctrl);
-  } else if (alt && letterOf(key, code)) {
-    result.key = keys::altLetter(*letterOf(key, code));
-  } else if (alt && digitOf(code)) {
-    result.key = keys::altDigit(*digitOf(code));
-  } else if (ctrl && letterOf(key, code)) {
-    result.key = keys::ctrlLetter(*letterOf(key, code));
-  } else if (!alt && !ctrl) {
-    // Printable characters come as the key's text (layout, Shift, AltGr
-    // and dead keys applied by the browser).
-    if (auto ch = singleCharacter(key); ch && *ch >= 0x20 && *ch != 0x7F) result.text = ch;
-  }
-  return result;
+  if (code.size() == 4 && code.substr(0, 3) == "Key") return keys::hostLetter(code[3]);
+  if (code.size() == 6 && code.substr(0, 5) == "Digit") return keys::hostDigit(code[5] - '0');
+  return std::nullopt;
 }
 
-std::vector<std::string_view> splitTabs(std::string_view text) {
+// A page key event into the key buffer: its PC key, or the text it types
+// (layout, Shift, AltGr and dead keys applied by the browser).
+void takeKeyEvent(std::string_view key, std::string_view code, unsigned mods) {
+  const keys::HostModifiers held =
+      keys::HostModifiers::fromHeld((mods & kModShift) != 0, (mods & kModCtrl) != 0,
+                                    (mods & kModAlt) != 0, (mods & kModAltGraph) != 0);
+  const keys::HostKeyPress press = keys::translateHostKey(hostKey(key, code), held);
+  if (press.key) {
+    keys::pushHostKey(*press.key);
+  } else if (press.typesText) {
+    if (auto ch = singleCharacter(key); ch && *ch >= 0x20 && *ch != 0x7F) {
+      keys::typeHostCharacter(*ch);
+    }
+  }
+}
+
+std::vector<std::string_view> splitFields(std::string_view text) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (true) {
-    const std::size_t tab = text.find('\t', start);
+    const std::size_t tab = text.find(kEventFieldSeparator, start);
     parts.push_back(text.substr(start, tab == std::string_view::npos ? tab : tab - start));
     if (tab == std::string_view::npos) return parts;
     start = tab + 1;
@@ -270,10 +261,6 @@ class BrowserFrontEnd : public FrontEnd {
     const int seed = sim_fixed_seed();
     if (seed < 0) return std::nullopt;
     return static_cast<std::uint32_t>(seed);
-  }
-
-  void timeOfDay(int& hour, int& minute, int& second, int& hundredths) override {
-    hostTimeOfDay(hour, minute, second, hundredths);
   }
 
   void toneOn(unsigned hz) override { sim_tone(static_cast<int>(hz)); }
@@ -352,17 +339,15 @@ class BrowserFrontEnd : public FrontEnd {
   void takeEvents() {
     std::array<char, kEventBufferBytes> buffer{};
     while (sim_next_event(buffer.data(), static_cast<int>(buffer.size())) != 0) {
-      const std::vector<std::string_view> parts = splitTabs(buffer.data());
+      const std::vector<std::string_view> parts = splitFields(buffer.data());
       if (parts.size() < 2) continue;
-      if (parts[0] == "b") {  // an on-screen button, by its key name
+      if (parts[0] == kEventButton) {
         if (auto key = keys::keyByName(parts[1])) keys::pushHostKey(*key);
-      } else if (parts[0] == "t") {  // text from the page's text input
+      } else if (parts[0] == kEventText) {
         keys::typeHostText(parts[1]);
-      } else if (parts[0] == "k" && parts.size() >= 4) {
+      } else if (parts[0] == kEventKey && parts.size() >= 4) {
         const unsigned mods = static_cast<unsigned>(std::atoi(std::string(parts[3]).c_str()));
-        const KeyResult result = mapKey(parts[1], parts[2], mods);
-        if (result.key) keys::pushHostKey(*result.key);
-        if (result.text) keys::typeHostCharacter(*result.text);
+        takeKeyEvent(parts[1], parts[2], mods);
       }
     }
   }

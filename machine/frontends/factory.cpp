@@ -8,6 +8,7 @@
 #include <string>
 
 #include "machine/src/internal.h"
+#include "machine/src/key_script.h"
 
 namespace machine::detail {
 
@@ -52,7 +53,7 @@ std::unique_ptr<FrontEnd> createFrontEnd(const ProgramInfo& info, int& exitCode)
     options.clock = envOr("SIM_CLOCK", "12:00:00");
     options.seed = seedFromEnvironment();
     try {
-      validateScript(options.script);
+      keys::parseKeyScript(options.script);
     } catch (const std::invalid_argument& error) {
       std::fprintf(stderr, "%s: %s\n", info.name, error.what());
       exitCode = 2;

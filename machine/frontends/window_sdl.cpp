@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -32,13 +31,10 @@ namespace machine::detail {
 
 namespace {
 
-// Frames shown while the program draws without waiting: at most one per
-// kMinFrameMs. Events are looked at every kMinPumpMs while it computes.
-constexpr std::uint64_t kMinFrameMs = 16;
+using present::kMaxBusyMs;
+using present::kMinFrameMs;
+// Events are looked at every kMinPumpMs while the program computes.
 constexpr std::uint64_t kMinPumpMs = 5;
-// A program counts as busy (and gets frames shown while it draws) once it
-// has not waited for this long.
-constexpr std::uint64_t kMaxBusyMs = 50;
 // With no blink to show, a waiting program wakes up this seldom.
 constexpr Uint32 kIdleWaitMs = 1000;
 // How often the window looks whether a started host program has ended.
@@ -168,6 +164,52 @@ class Speaker {
   std::atomic<int> beepSamples_{0};
 };
 
+// SDL's key codes of the keys with a PC key of their own. The keypad's
+// cursor keys count only while Num Lock is off (with it on they type
+// digits).
+struct SdlKey {
+  SDL_Keycode sym;
+  keys::HostKey key;
+  bool keypad = false;
+};
+constexpr std::array<SdlKey, 25> kSdlKeys{{
+    {SDLK_ESCAPE, keys::HostKey::kEsc},
+    {SDLK_RETURN, keys::HostKey::kEnter},
+    {SDLK_KP_ENTER, keys::HostKey::kEnter},
+    {SDLK_TAB, keys::HostKey::kTab},
+    {SDLK_BACKSPACE, keys::HostKey::kBackspace},
+    {SDLK_HOME, keys::HostKey::kHome},
+    {SDLK_UP, keys::HostKey::kUp},
+    {SDLK_PAGEUP, keys::HostKey::kPgUp},
+    {SDLK_LEFT, keys::HostKey::kLeft},
+    {SDLK_RIGHT, keys::HostKey::kRight},
+    {SDLK_END, keys::HostKey::kEnd},
+    {SDLK_DOWN, keys::HostKey::kDown},
+    {SDLK_PAGEDOWN, keys::HostKey::kPgDn},
+    {SDLK_INSERT, keys::HostKey::kIns},
+    {SDLK_DELETE, keys::HostKey::kDel},
+    {SDLK_KP_7, keys::HostKey::kHome, true},
+    {SDLK_KP_8, keys::HostKey::kUp, true},
+    {SDLK_KP_9, keys::HostKey::kPgUp, true},
+    {SDLK_KP_4, keys::HostKey::kLeft, true},
+    {SDLK_KP_6, keys::HostKey::kRight, true},
+    {SDLK_KP_1, keys::HostKey::kEnd, true},
+    {SDLK_KP_2, keys::HostKey::kDown, true},
+    {SDLK_KP_3, keys::HostKey::kPgDn, true},
+    {SDLK_KP_0, keys::HostKey::kIns, true},
+    {SDLK_KP_PERIOD, keys::HostKey::kDel, true},
+}};
+
+std::optional<keys::HostKey> hostKey(SDL_Keycode sym, bool numLock) {
+  for (const SdlKey& entry : kSdlKeys) {
+    if (entry.sym == sym && !(entry.keypad && numLock)) return entry.key;
+  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return keys::hostFunctionKey(sym - SDLK_F1 + 1);
+  if (sym >= SDLK_a && sym <= SDLK_z) return keys::hostLetter(static_cast<char>(sym));
+  if (sym >= SDLK_0 && sym <= SDLK_9) return keys::hostDigit(sym - SDLK_0);
+  return std::nullopt;
+}
+
 class WindowFrontEnd : public FrontEnd {
  public:
   WindowFrontEnd(SDL_Window* window, std::string title, std::string program, bool soundOn)
@@ -219,10 +261,6 @@ class WindowFrontEnd : public FrontEnd {
   }
 
   std::uint64_t nowMs() override { return SDL_GetTicks64() - start_; }
-
-  void timeOfDay(int& hour, int& minute, int& second, int& hundredths) override {
-    hostTimeOfDay(hour, minute, second, hundredths);
-  }
 
   void toneOn(unsigned hz) override { speaker_.tone(hz); }
   void toneOff() override { speaker_.tone(0); }
@@ -287,8 +325,6 @@ class WindowFrontEnd : public FrontEnd {
     while (SDL_PollEvent(&event)) handle(event);
   }
 
-  // Sleeps in the host's event wait until an event comes, the blink phase
-  // changes or limit_ms have passed; then handles what came.
   // The program has run without a delay or a blocking wait for a while,
   // and the last frame shown is old enough for the next.
   bool busyForLong() const {
@@ -296,6 +332,10 @@ class WindowFrontEnd : public FrontEnd {
     return now - lastYield_ >= kMaxBusyMs && now - lastFrame_ >= kMinFrameMs;
   }
 
+  // Sleeps in the host's event wait until an event comes, the blink phase
+  // changes, the title's notice runs out or limit_ms have passed (at most
+  // 100 ms while the speaker sounds); then handles what came and lets the
+  // speaker rest once it is silent.
   void waitForEvent(std::optional<std::uint64_t> limit_ms) {
     const std::uint64_t now = ticks();
     std::uint64_t timeout = presenter_.msToNextPhase(now).value_or(kIdleWaitMs);
@@ -459,69 +499,17 @@ class WindowFrontEnd : public FrontEnd {
     }
   }
 
-  static std::optional<keys::KeyCode> cursorKey(SDL_Keycode sym, bool numLock) {
-    switch (sym) {
-      case SDLK_HOME:
-        return keys::KeyCode{true, keys::kScanHome};
-      case SDLK_UP:
-        return keys::KeyCode{true, keys::kScanUp};
-      case SDLK_PAGEUP:
-        return keys::KeyCode{true, keys::kScanPgUp};
-      case SDLK_LEFT:
-        return keys::KeyCode{true, keys::kScanLeft};
-      case SDLK_RIGHT:
-        return keys::KeyCode{true, keys::kScanRight};
-      case SDLK_END:
-        return keys::KeyCode{true, keys::kScanEnd};
-      case SDLK_DOWN:
-        return keys::KeyCode{true, keys::kScanDown};
-      case SDLK_PAGEDOWN:
-        return keys::KeyCode{true, keys::kScanPgDn};
-      case SDLK_INSERT:
-        return keys::KeyCode{true, keys::kScanIns};
-      case SDLK_DELETE:
-        return keys::KeyCode{true, keys::kScanDel};
-      default:
-        break;
-    }
-    if (numLock) return std::nullopt;  // the keypad types digits then
-    switch (sym) {
-      case SDLK_KP_7:
-        return keys::KeyCode{true, keys::kScanHome};
-      case SDLK_KP_8:
-        return keys::KeyCode{true, keys::kScanUp};
-      case SDLK_KP_9:
-        return keys::KeyCode{true, keys::kScanPgUp};
-      case SDLK_KP_4:
-        return keys::KeyCode{true, keys::kScanLeft};
-      case SDLK_KP_6:
-        return keys::KeyCode{true, keys::kScanRight};
-      case SDLK_KP_1:
-        return keys::KeyCode{true, keys::kScanEnd};
-      case SDLK_KP_2:
-        return keys::KeyCode{true, keys::kScanDown};
-      case SDLK_KP_3:
-        return keys::KeyCode{true, keys::kScanPgDn};
-      case SDLK_KP_0:
-        return keys::KeyCode{true, keys::kScanIns};
-      case SDLK_KP_PERIOD:
-        return keys::KeyCode{true, keys::kScanDel};
-      default:
-        return std::nullopt;
-    }
-  }
-
   void keyDown(const SDL_Keysym& keysym) {
     textTakenByKey_ = false;
     const SDL_Keycode sym = keysym.sym;
     const Uint16 mod = keysym.mod;
     // The right Alt key is AltGr on German keyboards (@, \, {, ...): only
     // the left one makes Alt combinations.
-    const bool ctrl = (mod & KMOD_CTRL) != 0;
-    const bool alt = (mod & KMOD_LALT) != 0 && !ctrl;
-    const bool shift = (mod & KMOD_SHIFT) != 0;
+    const keys::HostModifiers held =
+        keys::HostModifiers::fromHeld((mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0,
+                                      (mod & KMOD_LALT) != 0, (mod & KMOD_RALT) != 0);
 
-    if ((alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) || sym == SDLK_F11) {
+    if ((held.alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)) || sym == SDLK_F11) {
       textTakenByKey_ = true;
       toggleFullScreen();
       return;
@@ -531,35 +519,16 @@ class WindowFrontEnd : public FrontEnd {
       savePicture();
       return;
     }
-    if (ctrl && (sym == SDLK_PAUSE || sym == SDLK_CANCEL)) endProgram(kExitCodeBreak);
-
-    std::optional<keys::KeyCode> key;
-    if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-      key = keys::functionKey(static_cast<int>(sym - SDLK_F1) + 1, shift, ctrl, alt);
-    } else if (auto cursor = cursorKey(sym, (mod & KMOD_NUM) != 0)) {
-      key = cursor;
-    } else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
-      key = keys::KeyCode{false, keys::kEnter};
-    } else if (sym == SDLK_ESCAPE) {
-      key = keys::KeyCode{false, keys::kEsc};
-    } else if (sym == SDLK_TAB) {
-      key = keys::tabKey(shift);
-    } else if (sym == SDLK_BACKSPACE) {
-      key = keys::backspaceKey(ctrl);
-    } else if (alt && sym >= SDLK_a && sym <= SDLK_z) {
-      key = keys::altLetter(static_cast<char>(sym));
-    } else if (alt && sym >= SDLK_0 && sym <= SDLK_9) {
-      key = keys::altDigit(static_cast<int>(sym - SDLK_0));
-    } else if (ctrl && !(mod & KMOD_ALT) && sym >= SDLK_a && sym <= SDLK_z) {
-      key = keys::ctrlLetter(static_cast<char>(sym));
+    if ((mod & KMOD_CTRL) != 0 && (sym == SDLK_PAUSE || sym == SDLK_CANCEL)) {
+      endProgram(kExitCodeBreak);
     }
 
-    if (key) {
-      textTakenByKey_ = true;
-      keys::pushHostKey(*key);
-    } else if (alt || (ctrl && !(mod & KMOD_ALT))) {
-      textTakenByKey_ = true;  // other Alt and Ctrl combinations type nothing
-    }
+    const keys::HostKeyPress press =
+        keys::translateHostKey(hostKey(sym, (mod & KMOD_NUM) != 0), held);
+    if (press.key) keys::pushHostKey(*press.key);
+    // The text of the press comes as a text event; a key or a combination
+    // takes its place.
+    textTakenByKey_ = !press.typesText;
   }
 
   void shutDown() {

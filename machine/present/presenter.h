@@ -20,6 +20,13 @@
 
 namespace machine::present {
 
+// The pacing of the front ends that show frames to a person (window and
+// browser): while a program draws without waiting, at most one frame every
+// kMinFrameMs; a program that has not waited for kMaxBusyMs counts as busy
+// and gets its picture shown, and the host its turn, while it computes.
+constexpr std::uint64_t kMinFrameMs = 16;
+constexpr std::uint64_t kMaxBusyMs = 50;
+
 // A rectangle of pixels: [x, x + width) x [y, y + height).
 struct Rect {
   int x = 0;

@@ -4,8 +4,6 @@
 // reached through machine/host.
 #include "machine/dos.h"
 
-#include <sys/types.h>  // off_t for the record files' positions
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -388,16 +386,23 @@ int doserror() { return g_dos.lastExecError; }
 
 void swapvectors() {}  // no interrupt vectors to exchange on this host
 
-void gettime(int& hour, int& minute, int& second, int& hundredths) {
-  if (machine::detail::haveFrontEnd()) {
-    machine::frontEnd().timeOfDay(hour, minute, second, hundredths);
-    return;
-  }
+namespace {
+// The host's local time of day, as DOS gives it.
+void hostTime(int& hour, int& minute, int& second, int& hundredths) {
   const host::TimeOfDay now = host::localTimeOfDay();
   hour = now.hour;
   minute = now.minute;
   second = now.second;
   hundredths = now.hundredths;
+}
+}  // namespace
+
+void gettime(int& hour, int& minute, int& second, int& hundredths) {
+  if (machine::detail::haveFrontEnd()) {
+    machine::frontEnd().timeOfDay(hour, minute, second, hundredths);
+    return;
+  }
+  hostTime(hour, minute, second, hundredths);
 }
 
 // --- random numbers -------------------------------------------------------------
@@ -710,6 +715,10 @@ namespace machine {
 int FrontEnd::runExternal(const std::string& hostProgram,
                           const std::vector<std::string>& hostArgs) {
   return dos::spawnAndWait(hostProgram, hostArgs);
+}
+
+void FrontEnd::timeOfDay(int& hour, int& minute, int& second, int& hundredths) {
+  dos::hostTime(hour, minute, second, hundredths);
 }
 
 namespace detail {

@@ -9,9 +9,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "machine/dos.h"
 #include "machine/formats/driver_format.h"
 #include "machine/formats/stroke_font_format.h"
+#include "machine/host/host_files.h"
 #include "machine/src/internal.h"
 
 namespace graph {
@@ -38,6 +38,9 @@ constexpr unsigned kSolidPattern = 0xFFFF;
 constexpr unsigned kDottedPattern = 0xCCCC;
 constexpr unsigned kCenterPattern = 0xFC78;
 constexpr unsigned kDashedPattern = 0xF8F8;
+
+// Driver and font files are read in pieces this large.
+constexpr std::size_t kReadChunkBytes = 4096;
 
 // A stroked font loaded from its file.
 struct StrokedFont {
@@ -70,7 +73,7 @@ struct Adapter {
   std::optional<StrokedFont> scriptFont;
 };
 
-Adapter g;
+Adapter g_adapter;
 std::array<std::array<std::uint8_t, kPageBytes>, kPages> g_pages{};
 
 void screenChanged() {
@@ -79,34 +82,44 @@ void screenChanged() {
 
 // Drawing needs initgraph first, as on the real adapter.
 bool ready() {
-  if (!g.initialised) g.result = grNoInitGraph;
-  return g.initialised;
+  if (!g_adapter.initialised) g_adapter.result = grNoInitGraph;
+  return g_adapter.initialised;
 }
 
 void notifyIfVisible() {
-  if (g.activePage == g.visualPage) screenChanged();
+  if (g_adapter.activePage == g_adapter.visualPage) screenChanged();
 }
 
-std::uint8_t* activePixels() { return g_pages[static_cast<std::size_t>(g.activePage)].data(); }
+std::uint8_t* activePixels() {
+  return g_pages[static_cast<std::size_t>(g_adapter.activePage)].data();
+}
 
 inline void plot(std::int64_t x, std::int64_t y, int colour) {
   if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
   activePixels()[y * kWidth + x] = static_cast<std::uint8_t>(colour);
 }
 
-void setResult(int code) { g.result = code; }
+void setResult(int code) { g_adapter.result = code; }
 
 // The DOS name of a file in the directory initgraph was given.
 std::string inDriverDirectory(std::string_view name) {
-  return g.driverDirectory + std::string(name);
+  return g_adapter.driverDirectory + std::string(name);
 }
 
 std::optional<std::vector<std::uint8_t>> readDosFile(const std::string& dosName) {
   if (!dos::findfirst(dosName, dos::kArchive)) return std::nullopt;
-  std::ifstream in(dos::hostPath(dosName), std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>());
+  std::FILE* file = host::openFile(dos::hostPath(dosName), "rb");
+  if (!file) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  std::array<std::uint8_t, kReadChunkBytes> chunk;
+  std::size_t got = 0;
+  while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return bytes;
 }
 
 std::optional<StrokedFont> parseStrokedFont(const std::vector<std::uint8_t>& b) {
@@ -139,14 +152,14 @@ std::optional<StrokedFont> parseStrokedFont(const std::vector<std::uint8_t>& b) 
 // Loads the script font from the driver directory once; sets the result
 // on failure.
 bool loadScriptFont() {
-  if (g.scriptFont) return true;
+  if (g_adapter.scriptFont) return true;
   auto bytes = readDosFile(inDriverDirectory(kScriptFontFileName));
   if (!bytes) {
     setResult(grFontNotFound);
     return false;
   }
-  g.scriptFont = parseStrokedFont(*bytes);
-  if (!g.scriptFont) {
+  g_adapter.scriptFont = parseStrokedFont(*bytes);
+  if (!g_adapter.scriptFont) {
     setResult(grInvalidFont);
     return false;
   }
@@ -162,7 +175,7 @@ void drawLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2
   // The set-up products reach beyond 64 bits for coordinates near the ends
   // of the int range.
   using Wide = __int128;
-  const bool thick = g.thickness == ThickWidth;
+  const bool thick = g_adapter.thickness == ThickWidth;
   const std::int64_t dx = x2 >= x1 ? x2 - x1 : x1 - x2;
   const std::int64_t dy = y2 >= y1 ? y2 - y1 : y1 - y2;
   const bool xMajor = dx >= dy;
@@ -210,8 +223,8 @@ void drawLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2
   const Wide numerator = Wide{2} * lo * dMinor + dMajor;
   std::int64_t m = dMajor == 0 ? 0 : static_cast<std::int64_t>(numerator / twoMajor);
   std::int64_t error = static_cast<std::int64_t>(numerator - Wide{twoMajor} * m);
-  const int colour = g.colour;
-  const unsigned pattern = g.linePattern;
+  const int colour = g_adapter.colour;
+  const unsigned pattern = g_adapter.linePattern;
   for (std::int64_t i = lo; i <= hi; ++i) {
     if (pattern & (0x8000u >> (i & 15))) {
       const std::int64_t major = major0 + majorStep * i;
@@ -239,7 +252,7 @@ void drawLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2
 }
 
 void drawBitmapText(int x, int y, std::string_view text) {
-  const int size = g.charSize;
+  const int size = g_adapter.charSize;
   for (std::size_t n = 0; n < text.size(); ++n) {
     const auto& glyph = machine::detail::kGraphicsFont8x8[static_cast<std::uint8_t>(text[n])];
     const std::int64_t cellX = x + static_cast<std::int64_t>(n) * kBitmapCell * size;
@@ -250,7 +263,7 @@ void drawBitmapText(int x, int y, std::string_view text) {
         if (!(glyph[row] & (0x80 >> column))) continue;
         for (int sy = 0; sy < size; ++sy) {
           for (int sx = 0; sx < size; ++sx) {
-            plot(cellX + column * size + sx, std::int64_t{y} + row * size + sy, g.colour);
+            plot(cellX + column * size + sx, std::int64_t{y} + row * size + sy, g_adapter.colour);
           }
         }
       }
@@ -261,12 +274,13 @@ void drawBitmapText(int x, int y, std::string_view text) {
 // Strokes scaled so that the capitals are kStrokedPixelsPerSize pixels high
 // per size step; drawn as solid thin lines whatever the line style.
 void drawStrokedText(int x, int y, std::string_view text) {
-  const StrokedFont& font = *g.scriptFont;
-  const double scale = static_cast<double>(g.charSize * kStrokedPixelsPerSize) / font.capHeight;
-  const unsigned savedPattern = g.linePattern;
-  const int savedThickness = g.thickness;
-  g.linePattern = kSolidPattern;
-  g.thickness = NormWidth;
+  const StrokedFont& font = *g_adapter.scriptFont;
+  const double scale =
+      static_cast<double>(g_adapter.charSize * kStrokedPixelsPerSize) / font.capHeight;
+  const unsigned savedPattern = g_adapter.linePattern;
+  const int savedThickness = g_adapter.thickness;
+  g_adapter.linePattern = kSolidPattern;
+  g_adapter.thickness = NormWidth;
   auto toPixel = [&](long units) { return static_cast<std::int64_t>(std::lround(units * scale)); };
   long penUnits = 0;
   for (char ch : text) {
@@ -289,8 +303,8 @@ void drawStrokedText(int x, int y, std::string_view text) {
     }
     penUnits += glyph.advance;
   }
-  g.linePattern = savedPattern;
-  g.thickness = savedThickness;
+  g_adapter.linePattern = savedPattern;
+  g_adapter.thickness = savedThickness;
 }
 
 }  // namespace
@@ -304,7 +318,7 @@ int registerbgidriver(const void* driver) {
     setResult(grInvalidDriver);
     return grInvalidDriver;
   }
-  g.driverRegistered = true;
+  g_adapter.driverRegistered = true;
   return VGA;
 }
 
@@ -321,7 +335,7 @@ void initgraph(int& driver, int& mode, std::string_view path) {
     const char last = directory.back();
     if (last != '\\' && last != ':' && last != '/') directory += '\\';
   }
-  if (!g.driverRegistered) {
+  if (!g_adapter.driverRegistered) {
     auto bytes = readDosFile(directory + std::string(kDriverFileName));
     if (!bytes) return fail(grFileNotFound);
     auto parsed = formats::driver::parseDescriptor(bytes->data(), bytes->size());
@@ -331,28 +345,28 @@ void initgraph(int& driver, int& mode, std::string_view path) {
   if (mode != formats::driver::kVgaMed.number) return fail(grInvalidMode);
 
   driver = VGA;
-  const bool sameDirectory = directory == g.driverDirectory;
-  g.driverDirectory = directory;
-  if (!sameDirectory) g.scriptFont.reset();
+  const bool sameDirectory = directory == g_adapter.driverDirectory;
+  g_adapter.driverDirectory = directory;
+  if (!sameDirectory) g_adapter.scriptFont.reset();
   for (auto& page : g_pages) page.fill(0);
-  g.initialised = true;
-  g.activePage = 0;
-  g.visualPage = 0;
-  g.colour = 15;
-  g.lineStyle = SolidLn;
-  g.linePattern = kSolidPattern;
-  g.thickness = NormWidth;
-  g.fillStyle = SolidFill;
-  g.fillColour = 15;
-  g.font = DefaultFont;
-  g.charSize = 1;
-  g.result = grOk;
+  g_adapter.initialised = true;
+  g_adapter.activePage = 0;
+  g_adapter.visualPage = 0;
+  g_adapter.colour = 15;
+  g_adapter.lineStyle = SolidLn;
+  g_adapter.linePattern = kSolidPattern;
+  g_adapter.thickness = NormWidth;
+  g_adapter.fillStyle = SolidFill;
+  g_adapter.fillColour = 15;
+  g_adapter.font = DefaultFont;
+  g_adapter.charSize = 1;
+  g_adapter.result = grOk;
   machine::detail::setDisplayMode(machine::DisplayMode::Graphics);
 }
 
 int graphresult() {
-  const int result = g.result;
-  g.result = grOk;
+  const int result = g_adapter.result;
+  g_adapter.result = grOk;
   return result;
 }
 
@@ -399,9 +413,9 @@ std::string grapherrormsg(int code) {
 }
 
 void closegraph() {
-  if (!g.initialised) return;
-  g.initialised = false;
-  g.scriptFont.reset();
+  if (!g_adapter.initialised) return;
+  g_adapter.initialised = false;
+  g_adapter.scriptFont.reset();
   // Back to text mode 3 as the BIOS mode switch does it: an empty page,
   // the cursor at home. The console keeps its current colours.
   const std::uint8_t attr = crt::textAttr();
@@ -411,26 +425,26 @@ void closegraph() {
 
 void setactivepage(int page) {
   if (!ready() || page < 0 || page >= kPages) return;
-  g.activePage = page;
+  g_adapter.activePage = page;
 }
 
 void setvisualpage(int page) {
   if (!ready() || page < 0 || page >= kPages) return;
-  g.visualPage = page;
+  g_adapter.visualPage = page;
   screenChanged();
 }
 
-int getactivepage() { return g.activePage; }
-int getvisualpage() { return g.visualPage; }
+int getactivepage() { return g_adapter.activePage; }
+int getvisualpage() { return g_adapter.visualPage; }
 
 void cleardevice() {
   if (!ready()) return;
-  g_pages[static_cast<std::size_t>(g.activePage)].fill(0);
+  g_pages[static_cast<std::size_t>(g_adapter.activePage)].fill(0);
   notifyIfVisible();
 }
 
-void setcolor(int colour) { g.colour = colour & kColourMask; }
-int getcolor() { return g.colour; }
+void setcolor(int colour) { g_adapter.colour = colour & kColourMask; }
+int getcolor() { return g_adapter.colour; }
 
 void setlinestyle(int style, unsigned pattern, int thickness) {
   unsigned bits;
@@ -458,9 +472,9 @@ void setlinestyle(int style, unsigned pattern, int thickness) {
     setResult(grError);
     return;
   }
-  g.lineStyle = style;
-  g.linePattern = bits;
-  g.thickness = thickness;
+  g_adapter.lineStyle = style;
+  g_adapter.linePattern = bits;
+  g_adapter.thickness = thickness;
 }
 
 void line(int x1, int y1, int x2, int y2) {
@@ -472,7 +486,7 @@ void line(int x1, int y1, int x2, int y2) {
 // Midpoint circle: eight symmetric octants, square pixels, solid.
 void circle(int x, int y, int radius) {
   if (!ready() || radius < 0) return;
-  const int colour = g.colour;
+  const int colour = g_adapter.colour;
   const std::int64_t cx = x, cy = y;
   // A circle whose box misses the screen, or that holds the whole screen
   // inside it, draws nothing there.
@@ -510,8 +524,8 @@ void setfillstyle(int pattern, int colour) {
     setResult(grError);
     return;
   }
-  g.fillStyle = pattern;
-  g.fillColour = colour & kColourMask;
+  g_adapter.fillStyle = pattern;
+  g_adapter.fillColour = colour & kColourMask;
 }
 
 void bar(int x1, int y1, int x2, int y2) {
@@ -519,7 +533,8 @@ void bar(int x1, int y1, int x2, int y2) {
   const int left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), kWidth - 1);
   const int top = std::max(std::min(y1, y2), 0), bottom = std::min(std::max(y1, y2), kHeight - 1);
   if (left > right || top > bottom) return;
-  const auto colour = static_cast<std::uint8_t>(g.fillStyle == EmptyFill ? 0 : g.fillColour);
+  const auto colour =
+      static_cast<std::uint8_t>(g_adapter.fillStyle == EmptyFill ? 0 : g_adapter.fillColour);
   std::uint8_t* pixels = activePixels();
   for (int y = top; y <= bottom; ++y) {
     std::fill(pixels + y * kWidth + left, pixels + y * kWidth + right + 1, colour);
@@ -552,17 +567,17 @@ void settextstyle(int font, int /*direction*/, int size) {
     setResult(grFontNotFound);
     return;
   }
-  g.font = font;
-  g.charSize = size;
+  g_adapter.font = font;
+  g_adapter.charSize = size;
 }
 
 void outtextxy(int x, int y, std::string_view text) {
   if (!ready()) return;
   if (machine::detail::haveFrontEnd()) {
-    machine::frontEnd().logText(g.activePage, x, y, g.colour, g.font, g.charSize,
-                                std::string(text));
+    machine::frontEnd().logText(g_adapter.activePage, x, y, g_adapter.colour, g_adapter.font,
+                                g_adapter.charSize, std::string(text));
   }
-  if (g.font == TriplexScrFont && g.scriptFont) {
+  if (g_adapter.font == TriplexScrFont && g_adapter.scriptFont) {
     drawStrokedText(x, y, text);
   } else {
     drawBitmapText(x, y, text);
@@ -571,18 +586,20 @@ void outtextxy(int x, int y, std::string_view text) {
 }
 
 int textwidth(std::string_view text) {
-  if (g.font == TriplexScrFont && g.scriptFont) {
+  if (g_adapter.font == TriplexScrFont && g_adapter.scriptFont) {
     long units = 0;
-    for (char ch : text) units += g.scriptFont->glyphs[static_cast<std::uint8_t>(ch)].advance;
-    return static_cast<int>(std::lround(static_cast<double>(units) * g.charSize *
-                                        kStrokedPixelsPerSize / g.scriptFont->capHeight));
+    for (char ch : text)
+      units += g_adapter.scriptFont->glyphs[static_cast<std::uint8_t>(ch)].advance;
+    return static_cast<int>(std::lround(static_cast<double>(units) * g_adapter.charSize *
+                                        kStrokedPixelsPerSize / g_adapter.scriptFont->capHeight));
   }
-  return static_cast<int>(text.size()) * kBitmapCell * g.charSize;
+  return static_cast<int>(text.size()) * kBitmapCell * g_adapter.charSize;
 }
 
 int textheight(std::string_view /*text*/) {
-  if (g.font == TriplexScrFont && g.scriptFont) return g.charSize * kStrokedPixelsPerSize;
-  return kBitmapCell * g.charSize;
+  if (g_adapter.font == TriplexScrFont && g_adapter.scriptFont)
+    return g_adapter.charSize * kStrokedPixelsPerSize;
+  return kBitmapCell * g_adapter.charSize;
 }
 
 int getmaxx() { return kWidth - 1; }
@@ -597,7 +614,7 @@ const std::uint8_t* pagePixels(int page) {
 namespace machine::detail {
 
 void resetGraphics() {
-  graph::g = graph::Adapter{};
+  graph::g_adapter = graph::Adapter{};
   for (auto& page : graph::g_pages) page.fill(0);
 }
 

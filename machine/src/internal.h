@@ -29,9 +29,6 @@ void flushVgaChanges();
 int cursorColumn();
 int cursorRow();
 
-// The host's local time of day (for the front ends that show real time).
-void hostTimeOfDay(int& hour, int& minute, int& second, int& hundredths);
-
 // Heap budget of the running program (dos.cpp).
 void setHeapBudget(std::size_t bytes);
 
@@ -79,9 +76,5 @@ std::unique_ptr<FrontEnd> createFrontEnd(const ProgramInfo& info, int& exitCode)
 // SIM_SEED as a number when it is set and not empty: the fixed seed of
 // the random generator for repeatable runs.
 std::optional<std::uint32_t> seedFromEnvironment();
-
-// Parses a key script; throws std::invalid_argument naming the first
-// unknown token.
-void validateScript(const std::string& script);
 
 }  // namespace machine::detail

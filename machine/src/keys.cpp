@@ -1,6 +1,7 @@
 #include "machine/src/keys.h"
 
 #include <cctype>
+#include <utility>
 
 #include "machine/cp437.h"
 #include "machine/machine.h"
@@ -26,23 +27,99 @@ std::optional<int> letterIndex(char letter) {
   return upper - 'A';
 }
 
+// What each host key delivers alone and with Shift, Ctrl or Alt held, as
+// the PC keyboard's own table has it. With several modifiers held, Alt
+// counts before Ctrl before Shift; an empty entry leaves the key to the
+// next weaker modifier held, and at last to the key alone. An empty entry
+// for the key alone: the key types text.
+struct PcKeyRow {
+  std::optional<KeyCode> plain, shift, ctrl, alt;
+};
+
+constexpr KeyCode ordinary(int code) { return KeyCode{false, static_cast<std::uint8_t>(code)}; }
+constexpr KeyCode extended(int code) { return KeyCode{true, static_cast<std::uint8_t>(code)}; }
+constexpr std::size_t indexOf(HostKey key) { return static_cast<std::size_t>(key); }
+
+constexpr std::array<PcKeyRow, kHostKeyCount> makePcKeyTable() {
+  std::array<PcKeyRow, kHostKeyCount> table{};
+  table[indexOf(HostKey::kEsc)].plain = ordinary(kEsc);
+  table[indexOf(HostKey::kEnter)].plain = ordinary(kEnter);
+  table[indexOf(HostKey::kTab)] = {ordinary(kTab), extended(kScanShiftTab), {}, {}};
+  table[indexOf(HostKey::kBackspace)] = {ordinary(kBackspace), {}, ordinary(kCtrlBackspace), {}};
+  // The cursor block is the same with every modifier.
+  constexpr std::array<std::pair<HostKey, std::uint8_t>, 10> kCursor{{
+      {HostKey::kHome, kScanHome},
+      {HostKey::kUp, kScanUp},
+      {HostKey::kPgUp, kScanPgUp},
+      {HostKey::kLeft, kScanLeft},
+      {HostKey::kRight, kScanRight},
+      {HostKey::kEnd, kScanEnd},
+      {HostKey::kDown, kScanDown},
+      {HostKey::kPgDn, kScanPgDn},
+      {HostKey::kIns, kScanIns},
+      {HostKey::kDel, kScanDel},
+  }};
+  for (const auto& [key, scan] : kCursor) table[indexOf(key)].plain = extended(scan);
+  for (int i = 0; i < 10; ++i) {
+    table[indexOf(HostKey::kF1) + static_cast<std::size_t>(i)] = {
+        extended(kScanF1 + i), extended(kScanShiftF1 + i), extended(kScanCtrlF1 + i),
+        extended(kScanAltF1 + i)};
+  }
+  table[indexOf(HostKey::kF1) + 10].plain = extended(kScanF11);  // F11 and F12 take no modifiers
+  table[indexOf(HostKey::kF12)].plain = extended(kScanF12);
+  for (std::size_t i = 0; i < kLetterScanCodes.size(); ++i) {
+    PcKeyRow& row = table[indexOf(HostKey::kLetterA) + i];
+    row.ctrl = ordinary(static_cast<int>(i) + 1);
+    row.alt = extended(kLetterScanCodes[i]);
+  }
+  // Alt with 1..9, 0: the codes run from 1 to 0 along the top row.
+  for (int digit = 0; digit <= 9; ++digit) {
+    table[indexOf(HostKey::kDigit0) + static_cast<std::size_t>(digit)].alt =
+        extended(kScanAlt1 + (digit + 9) % 10);
+  }
+  return table;
+}
+
+constexpr std::array<PcKeyRow, kHostKeyCount> kPcKeyTable = makePcKeyTable();
+
 }  // namespace
 
-std::optional<KeyCode> altLetter(char letter) {
+std::optional<HostKey> hostFunctionKey(int number) {
+  if (number < 1 || number > 12) return std::nullopt;
+  return static_cast<HostKey>(indexOf(HostKey::kF1) + static_cast<std::size_t>(number - 1));
+}
+
+std::optional<HostKey> hostLetter(char letter) {
   const auto index = letterIndex(letter);
   if (!index) return std::nullopt;
-  return KeyCode{true, kLetterScanCodes[static_cast<std::size_t>(*index)]};
+  return static_cast<HostKey>(indexOf(HostKey::kLetterA) + static_cast<std::size_t>(*index));
 }
 
-KeyCode functionKey(int number, bool shift, bool ctrl, bool alt) {
-  if (number == 11) return KeyCode{true, kScanF11};
-  if (number == 12) return KeyCode{true, kScanF12};
-  const std::uint8_t base = alt ? kScanAltF1 : ctrl ? kScanCtrlF1 : shift ? kScanShiftF1 : kScanF1;
-  return KeyCode{true, static_cast<std::uint8_t>(base + number - 1)};
+std::optional<HostKey> hostDigit(int digit) {
+  if (digit < 0 || digit > 9) return std::nullopt;
+  return static_cast<HostKey>(indexOf(HostKey::kDigit0) + static_cast<std::size_t>(digit));
 }
 
-KeyCode altDigit(int digit) {
-  return KeyCode{true, static_cast<std::uint8_t>(kScanAlt1 + (digit + 9) % 10)};
+HostKeyPress translateHostKey(std::optional<HostKey> key, HostModifiers held) {
+  HostKeyPress press;
+  if (key) {
+    const PcKeyRow& row = kPcKeyTable[indexOf(*key)];
+    if (held.alt && row.alt) {
+      press.key = row.alt;
+    } else if (held.ctrl && row.ctrl) {
+      press.key = row.ctrl;
+    } else if (held.shift && row.shift) {
+      press.key = row.shift;
+    } else {
+      press.key = row.plain;
+    }
+  }
+  press.typesText = !press.key && !held.ctrl && !held.alt;
+  return press;
+}
+
+std::optional<KeyCode> altLetter(char letter) {
+  return translateHostKey(hostLetter(letter), HostModifiers{false, false, true}).key;
 }
 
 void pushHostKey(KeyCode key) {
@@ -67,14 +144,8 @@ void typeHostText(std::string_view utf8) {
   for (std::size_t pos = 0; pos < utf8.size();) typeHostCharacter(cp437::decodeUtf8(utf8, pos));
 }
 
-KeyCode tabKey(bool shift) { return shift ? KeyCode{true, kScanShiftTab} : KeyCode{false, kTab}; }
-
-KeyCode backspaceKey(bool ctrl) { return KeyCode{false, ctrl ? kCtrlBackspace : kBackspace}; }
-
 std::optional<KeyCode> ctrlLetter(char letter) {
-  const auto index = letterIndex(letter);
-  if (!index) return std::nullopt;
-  return KeyCode{false, static_cast<std::uint8_t>(*index + 1)};
+  return translateHostKey(hostLetter(letter), HostModifiers{false, true, false}).key;
 }
 
 std::optional<KeyCode> keyByName(std::string_view name) {

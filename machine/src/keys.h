@@ -1,8 +1,9 @@
 // The DOS keyboard codes as data: what a key delivers to readkey. Shared by
-// the key-script parser of the headless front end and the window front end.
+// the key-script parser and the window and browser front ends.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -95,16 +96,62 @@ std::optional<KeyCode> altLetter(char letter);
 // Ctrl+letter: the control code 1..26; letter in either case.
 std::optional<KeyCode> ctrlLetter(char letter);
 
-// Function key number 1..12 with the modifiers held (Alt before Ctrl
-// before Shift; F11 and F12 ignore them).
-KeyCode functionKey(int number, bool shift, bool ctrl, bool alt);
+// --- Keys of a host keyboard --------------------------------------------
+//
+// The keys of a host keyboard that deliver a PC key of their own, named
+// apart from any host: the window front end finds them from SDL's key
+// codes, the browser front end from the page's key names, and both hand
+// them to translateHostKey with the modifiers held.
+enum class HostKey : std::uint8_t {
+  kEsc,
+  kEnter,
+  kTab,
+  kBackspace,
+  kHome,
+  kUp,
+  kPgUp,
+  kLeft,
+  kRight,
+  kEnd,
+  kDown,
+  kPgDn,
+  kIns,
+  kDel,
+  kF1,
+  kF12 = kF1 + 11,
+  kLetterA,
+  kLetterZ = kLetterA + 25,
+  kDigit0,
+  kDigit9 = kDigit0 + 9,
+};
+constexpr std::size_t kHostKeyCount = static_cast<std::size_t>(HostKey::kDigit9) + 1;
 
-// Alt with the digit key 0..9.
-KeyCode altDigit(int digit);
+// Function key 1..12, letter a..z in either case, digit 0..9.
+std::optional<HostKey> hostFunctionKey(int number);
+std::optional<HostKey> hostLetter(char letter);
+std::optional<HostKey> hostDigit(int digit);
 
-// Tab (Shift-Tab is extended) and Backspace (Ctrl-Backspace is 127).
-KeyCode tabKey(bool shift);
-KeyCode backspaceKey(bool ctrl);
+// The modifiers of a key press as the PC sees them. Ctrl and Alt make a
+// combination only each on its own: held together, or with AltGr, they
+// type the host's characters (@, \, { on German keyboards).
+struct HostModifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  static HostModifiers fromHeld(bool shift, bool ctrl, bool alt, bool altGraph) {
+    return {shift, ctrl && !alt && !altGraph, alt && !ctrl && !altGraph};
+  }
+};
+
+// What a key press of the host gives the program: a PC key, or else the
+// host's text for the press, which is typed only without a Ctrl or Alt
+// combination (those type nothing).
+struct HostKeyPress {
+  std::optional<KeyCode> key;
+  bool typesText = false;
+};
+// key: nothing for a host key of no PC key of its own (the text keys).
+HostKeyPress translateHostKey(std::optional<HostKey> key, HostModifiers held);
 
 // Keys from a host keyboard (window, browser). At most kMaxHostKeyBytes
 // wait in the buffer; what the host types further ahead is dropped, as a

@@ -1,13 +1,12 @@
 // The machine as a whole: the front end, the display mode, power-on reset
 // and the run of a program from start to exit code.
 #include <cassert>
-#include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <utility>
 
 #include "machine/crt.h"
 #include "machine/src/internal.h"
+#include "machine/src/key_script.h"
 
 namespace machine {
 
@@ -46,19 +45,6 @@ void endProgramFromFrontEnd(int code) {
   throw ProgramExit{code};
 }
 
-void hostTimeOfDay(int& hour, int& minute, int& second, int& hundredths) {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  hour = local.tm_hour;
-  minute = local.tm_min;
-  second = local.tm_sec;
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  hundredths = static_cast<int>(ms % 1000 / 10);
-}
-
 }  // namespace detail
 
 void installFrontEnd(std::unique_ptr<FrontEnd> frontEnd) { g_frontEnd = std::move(frontEnd); }
@@ -94,7 +80,7 @@ int runProgram(const ProgramInfo& info, const std::function<void()>& programMain
 }
 
 void startHeadless(const HeadlessOptions& options, std::size_t heapBytes) {
-  detail::validateScript(options.script);
+  keys::parseKeyScript(options.script);  // refuses a bad script before the machine starts
   installFrontEnd(detail::createHeadlessFrontEnd(options));
   reset();
   detail::setHeapBudget(heapBytes);

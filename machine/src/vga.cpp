@@ -88,7 +88,7 @@ struct Vga {
   CursorPosition cursor;      // of the BIOS text services
 };
 
-Vga v;
+Vga g_vga;
 
 void screenChanged() {
   if (machine::detail::haveFrontEnd() && machine::displayMode() == machine::DisplayMode::Vga256) {
@@ -107,25 +107,25 @@ constexpr std::size_t kCharRowBytes = static_cast<std::size_t>(kWidth) * kCharCe
 // One glyph into the cell (column, row): set bits in colour, clear ones 0.
 void drawGlyph(int column, int row, std::uint8_t ch, std::uint8_t colour) {
   const std::uint8_t* glyph = machine::detail::kGraphicsFont8x8[ch];
-  std::uint8_t* cell = v.frame.data() + static_cast<std::size_t>(row) * kCharRowBytes +
+  std::uint8_t* cell = g_vga.frame.data() + static_cast<std::size_t>(row) * kCharRowBytes +
                        static_cast<std::size_t>(column) * kCharCellPx;
   for (int y = 0; y < kCharCellPx; ++y) {
     std::uint8_t* line = cell + static_cast<std::size_t>(y) * kWidth;
     for (int x = 0; x < kCharCellPx; ++x) line[x] = glyph[y] & (0x80 >> x) ? colour : 0;
   }
-  v.framePending = true;
+  g_vga.framePending = true;
 }
 
 // The picture up by one character row, the bottom row cleared to 0.
 void scrollUpOneRow() {
-  std::memmove(v.frame.data(), v.frame.data() + kCharRowBytes, kFrameBytes - kCharRowBytes);
-  std::fill(v.frame.end() - static_cast<std::ptrdiff_t>(kCharRowBytes), v.frame.end(), 0);
-  v.framePending = true;
+  std::memmove(g_vga.frame.data(), g_vga.frame.data() + kCharRowBytes, kFrameBytes - kCharRowBytes);
+  std::fill(g_vga.frame.end() - static_cast<std::ptrdiff_t>(kCharRowBytes), g_vga.frame.end(), 0);
+  g_vga.framePending = true;
 }
 
 void cursorDown() {
-  if (v.cursor.row + 1 < kTextRows) {
-    ++v.cursor.row;
+  if (g_vga.cursor.row + 1 < kTextRows) {
+    ++g_vga.cursor.row;
   } else {
     scrollUpOneRow();
   }
@@ -134,23 +134,23 @@ void cursorDown() {
 }  // namespace
 
 void biosSetMode13h() {
-  v.frame.fill(0);
-  v.dac = kDefaultPalette;
-  v.cursor = {};
+  g_vga.frame.fill(0);
+  g_vga.dac = kDefaultPalette;
+  g_vga.cursor = {};
   machine::detail::setDisplayMode(machine::DisplayMode::Vga256);
 }
 
 void biosSetCursor(int column, int row) {
   if (column < 0 || column >= kTextColumns || row < 0 || row >= kTextRows) return;
-  v.cursor = {column, row};
+  g_vga.cursor = {column, row};
 }
 
-CursorPosition biosCursor() { return v.cursor; }
+CursorPosition biosCursor() { return g_vga.cursor; }
 
 void biosWriteChar(std::uint8_t ch, std::uint8_t colour, int count) {
-  const int last = std::min(v.cursor.column + count, kTextColumns);
-  for (int column = v.cursor.column; column < last; ++column) {
-    drawGlyph(column, v.cursor.row, ch, colour);
+  const int last = std::min(g_vga.cursor.column + count, kTextColumns);
+  for (int column = g_vga.cursor.column; column < last; ++column) {
+    drawGlyph(column, g_vga.cursor.row, ch, colour);
   }
 }
 
@@ -160,20 +160,20 @@ void biosTeletype(std::uint8_t ch, std::uint8_t colour) {
       crt::writeChar(static_cast<char>(kBell));
       return;
     case kBackspace:
-      if (v.cursor.column > 0) --v.cursor.column;
+      if (g_vga.cursor.column > 0) --g_vga.cursor.column;
       return;
     case kLineFeed:
       cursorDown();
       return;
     case kCarriageReturn:
-      v.cursor.column = 0;
+      g_vga.cursor.column = 0;
       return;
     default:
       break;
   }
-  drawGlyph(v.cursor.column, v.cursor.row, ch, colour);
-  if (++v.cursor.column == kTextColumns) {
-    v.cursor.column = 0;
+  drawGlyph(g_vga.cursor.column, g_vga.cursor.row, ch, colour);
+  if (++g_vga.cursor.column == kTextColumns) {
+    g_vga.cursor.column = 0;
     cursorDown();
   }
 }
@@ -181,21 +181,21 @@ void biosTeletype(std::uint8_t ch, std::uint8_t colour) {
 void outPort(std::uint16_t port, std::uint8_t value) {
   switch (port) {
     case kDacReadIndexPort:
-      v.readIndex = value;
-      v.readComponent = 0;
-      v.dacState = kDacStateReading;
+      g_vga.readIndex = value;
+      g_vga.readComponent = 0;
+      g_vga.dacState = kDacStateReading;
       break;
     case kDacWriteIndexPort:
-      v.writeIndex = value;
-      v.writeComponent = 0;
-      v.dacState = kDacStateWriting;
+      g_vga.writeIndex = value;
+      g_vga.writeComponent = 0;
+      g_vga.dacState = kDacStateWriting;
       break;
     case kDacDataPort:
-      v.dac[static_cast<std::size_t>(v.writeIndex * kComponents + v.writeComponent)] =
+      g_vga.dac[static_cast<std::size_t>(g_vga.writeIndex * kComponents + g_vga.writeComponent)] =
           value & kComponentMask;
-      if (++v.writeComponent == kComponents) {
-        v.writeComponent = 0;
-        ++v.writeIndex;  // wraps from 255 to 0 like the hardware
+      if (++g_vga.writeComponent == kComponents) {
+        g_vga.writeComponent = 0;
+        ++g_vga.writeIndex;  // wraps from 255 to 0 like the hardware
         screenChanged();
       }
       break;
@@ -207,15 +207,15 @@ void outPort(std::uint16_t port, std::uint8_t value) {
 std::uint8_t inPort(std::uint16_t port) {
   switch (port) {
     case kDacReadIndexPort:
-      return v.dacState;
+      return g_vga.dacState;
     case kDacWriteIndexPort:
-      return v.writeIndex;
+      return g_vga.writeIndex;
     case kDacDataPort: {
       const std::uint8_t value =
-          v.dac[static_cast<std::size_t>(v.readIndex * kComponents + v.readComponent)];
-      if (++v.readComponent == kComponents) {
-        v.readComponent = 0;
-        ++v.readIndex;
+          g_vga.dac[static_cast<std::size_t>(g_vga.readIndex * kComponents + g_vga.readComponent)];
+      if (++g_vga.readComponent == kComponents) {
+        g_vga.readComponent = 0;
+        ++g_vga.readIndex;
       }
       return value;
     }
@@ -226,16 +226,18 @@ std::uint8_t inPort(std::uint16_t port) {
 
 void pokeByte(std::uint16_t offset, std::uint8_t value) {
   if (offset >= kFrameBytes) return;  // display memory behind the visible picture
-  v.frame[offset] = value;
+  g_vga.frame[offset] = value;
   // A picture is tens of thousands of pokes: only note the change here and
   // tell the front end once, when the program next waits or reads a key.
-  v.framePending = true;
+  g_vga.framePending = true;
 }
 
-std::uint8_t peekByte(std::uint16_t offset) { return offset < kFrameBytes ? v.frame[offset] : 0; }
+std::uint8_t peekByte(std::uint16_t offset) {
+  return offset < kFrameBytes ? g_vga.frame[offset] : 0;
+}
 
-const std::uint8_t* frameBuffer() { return v.frame.data(); }
-const Palette& dac() { return v.dac; }
+const std::uint8_t* frameBuffer() { return g_vga.frame.data(); }
+const Palette& dac() { return g_vga.dac; }
 const Palette& defaultPalette() { return kDefaultPalette; }
 
 }  // namespace vga
@@ -243,21 +245,21 @@ const Palette& defaultPalette() { return kDefaultPalette; }
 namespace machine::detail {
 
 void flushVgaChanges() {
-  if (!vga::v.framePending) return;
-  vga::v.framePending = false;
+  if (!vga::g_vga.framePending) return;
+  vga::g_vga.framePending = false;
   vga::screenChanged();
 }
 
 // Power-on: an empty frame buffer and the default palette in the DAC.
 void resetVga() {
-  vga::v.frame.fill(0);
-  vga::v.dac = vga::kDefaultPalette;
-  vga::v.readIndex = 0;
-  vga::v.readComponent = 0;
-  vga::v.writeIndex = 0;
-  vga::v.writeComponent = 0;
-  vga::v.dacState = vga::kDacStateWriting;
-  vga::v.cursor = {};
+  vga::g_vga.frame.fill(0);
+  vga::g_vga.dac = vga::kDefaultPalette;
+  vga::g_vga.readIndex = 0;
+  vga::g_vga.readComponent = 0;
+  vga::g_vga.writeIndex = 0;
+  vga::g_vga.writeComponent = 0;
+  vga::g_vga.dacState = vga::kDacStateWriting;
+  vga::g_vga.cursor = {};
 }
 
 }  // namespace machine::detail

@@ -1,12 +1,14 @@
 // The headless key script: its grammar, and how its keys, waits and
 // snapshots reach a program that asks for input.
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/crt.h"
 #include "machine/dos.h"
-#include "machine/src/internal.h"
+#include "machine/src/key_script.h"
 #include "machine/src/keys.h"
 #include "machine/tests/headless_fixture.h"
 
@@ -114,6 +116,76 @@ TEST(KeyTables, AltLettersGiveScanCodesOfKeyboardRows) {
   EXPECT_FALSE(machine::keys::altLetter('1').has_value());
 }
 
+TEST(KeyTables, HostKeysGiveThePcKeysOfTheirModifiers) {
+  using machine::keys::HostKey;
+  using machine::keys::KeyCode;
+  const machine::keys::HostModifiers none, shift{true, false, false}, ctrl{false, true, false},
+      alt{false, false, true}, altShift{true, false, true}, ctrlShift{true, true, false};
+  struct Case {
+    std::optional<HostKey> key;
+    machine::keys::HostModifiers held;
+    std::optional<KeyCode> expected;
+    bool typesText;
+  };
+  const auto F = [](int n) { return machine::keys::hostFunctionKey(n); };
+  const auto letter = [](char c) { return machine::keys::hostLetter(c); };
+  const auto digit = [](int d) { return machine::keys::hostDigit(d); };
+  const Case cases[] = {
+      {F(1), none, KeyCode{true, 59}, false},
+      {F(10), shift, KeyCode{true, 93}, false},
+      {F(1), ctrl, KeyCode{true, 94}, false},
+      {F(10), alt, KeyCode{true, 113}, false},
+      {F(2), altShift, KeyCode{true, 105}, false},  // Alt counts before Shift
+      {F(11), alt, KeyCode{true, 133}, false},      // F11 and F12 take no modifiers
+      {F(12), ctrl, KeyCode{true, 134}, false},
+      {HostKey::kTab, none, KeyCode{false, 9}, false},
+      {HostKey::kTab, shift, KeyCode{true, 15}, false},
+      {HostKey::kTab, altShift, KeyCode{true, 15}, false},
+      {HostKey::kTab, ctrl, KeyCode{false, 9}, false},
+      {HostKey::kBackspace, ctrl, KeyCode{false, 127}, false},
+      {HostKey::kBackspace, alt, KeyCode{false, 8}, false},
+      {HostKey::kEnter, ctrl, KeyCode{false, 13}, false},
+      {HostKey::kEsc, shift, KeyCode{false, 27}, false},
+      {HostKey::kUp, ctrlShift, KeyCode{true, 72}, false},
+      {HostKey::kDel, alt, KeyCode{true, 83}, false},
+      {letter('x'), alt, KeyCode{true, 45}, false},
+      {letter('R'), ctrl, KeyCode{false, 18}, false},
+      {letter('a'), ctrlShift, KeyCode{false, 1}, false},
+      {digit(1), alt, KeyCode{true, 120}, false},
+      {digit(0), alt, KeyCode{true, 129}, false},
+      // Keys that type: their text, unless a combination is held.
+      {letter('a'), none, std::nullopt, true},
+      {letter('a'), shift, std::nullopt, true},
+      {digit(5), ctrl, std::nullopt, false},
+      {std::nullopt, none, std::nullopt, true},
+      {std::nullopt, alt, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    const machine::keys::HostKeyPress press = machine::keys::translateHostKey(c.key, c.held);
+    const std::string which =
+        (c.key ? std::to_string(static_cast<int>(*c.key)) : std::string("none")) + " shift " +
+        std::to_string(c.held.shift) + " ctrl " + std::to_string(c.held.ctrl) + " alt " +
+        std::to_string(c.held.alt);
+    EXPECT_EQ(press.key, c.expected) << which;
+    EXPECT_EQ(press.typesText, c.typesText) << which;
+  }
+  EXPECT_FALSE(machine::keys::hostFunctionKey(13).has_value());
+  EXPECT_FALSE(machine::keys::hostLetter('1').has_value());
+}
+
+TEST(KeyTables, CtrlAndAltTogetherOrWithAltGrMakeNoCombination) {
+  using machine::keys::HostModifiers;
+  const auto held = [](bool ctrl, bool alt, bool altGraph) {
+    const HostModifiers m = HostModifiers::fromHeld(false, ctrl, alt, altGraph);
+    return std::pair{m.ctrl, m.alt};
+  };
+  EXPECT_EQ(held(true, false, false), std::pair(true, false));
+  EXPECT_EQ(held(false, true, false), std::pair(false, true));
+  EXPECT_EQ(held(true, true, false), std::pair(false, false));
+  EXPECT_EQ(held(true, false, true), std::pair(false, false));
+  EXPECT_EQ(held(false, true, true), std::pair(false, false));
+}
+
 TEST_F(ScriptTest, UnknownTokenIsRefusedNamingIt) {
   struct Case {
     std::string script;
@@ -140,7 +212,7 @@ TEST_F(ScriptTest, UnknownTokenIsRefusedNamingIt) {
   };
   for (const Case& c : cases) {
     try {
-      machine::detail::validateScript(c.script);
+      machine::keys::parseKeyScript(c.script);
       ADD_FAILURE() << "accepted: " << c.script;
     } catch (const std::invalid_argument& error) {
       EXPECT_NE(std::string(error.what()).find("\"" + c.named + "\""), std::string::npos)

@@ -1,4 +1,4 @@
-// Browser tests of the four simulations: Debian's chromium, headless, driven
+// Browser tests of the simulations: Debian's chromium, headless, driven
 // by playwright-core. Each screen test types a key script into a program's
 // page and compares the canvas pixels with the snapshot the headless
 // machine writes for the same script. Further tests: settings surviving a
@@ -30,6 +30,10 @@ if (!siteDir || !nativeBuild) {
   process.exit(2);
 }
 const chromiumPath = process.env.SIM_CHROMIUM || '/usr/bin/chromium';
+// The programs of the list (programs/list.txt), "[name]" at the start of
+// each block.
+const programs = fs.readFileSync(new URL('../../programs/list.txt', import.meta.url), 'utf8')
+    .split(/\r?\n/).map((line) => /^\[(.+)\]$/.exec(line)).filter(Boolean).map((match) => match[1]);
 const kSeed = 1;
 const kStepTimeoutMs = 20000;
 
@@ -507,7 +511,7 @@ async function storageRefusedTest() {
 
 // Each self-contained page opened from disk shows the headless first screen.
 async function singleFileTests() {
-  for (const program of ['oscillo', 'franckhertz', 'waves', 'chargefield']) {
+  for (const program of programs) {
     const file = path.join(siteDir, 'offline', `${program}.html`);
     await screenTest(`file://${path.dirname(file)}`, {program, script: '', label: ' opened from disk'});
   }
@@ -706,7 +710,7 @@ async function touchPictureTest(base) {
 // the CPU slowed down four times), CPU while waiting for a key.
 async function measure(base) {
   const kThrottleRate = 4;
-  for (const program of ['oscillo', 'franckhertz', 'waves', 'chargefield']) {
+  for (const program of programs) {
     const served = [`${program}.html`, `${program}.js`, `${program}.wasm`, `${program}.data`, 'sim.js', 'style.css']
         .map((name) => fs.statSync(path.join(siteDir, name)).size).reduce((a, b) => a + b, 0);
     const single = fs.statSync(path.join(siteDir, 'offline', `${program}.html`)).size;

@@ -1,11 +1,15 @@
-# Runs one program headless in a fresh working directory and copies the
-# picture its key script takes ("snap:bild") to OUTPUT. Script mode:
+# Runs one program headless with a key script in a fresh working directory
+# holding the driver files, as the launcher prepares it, and copies the
+# file TAKE that the run leaves there (a picture its script took with
+# "snap:bild", a settings file it wrote) to OUTPUT. Script mode:
 #   cmake -DPROGRAM=<exe> -DKEYS_FILE=<file> -DDRIVER_DIR=<dir> -DWORK_DIR=<dir>
-#         -DOUTPUT=<file.png> -P snap_program.cmake
-# The working directory gets the driver files, as the launcher prepares it.
-foreach(var PROGRAM KEYS_FILE DRIVER_DIR WORK_DIR OUTPUT)
+#         -DTAKE=<name> -DOUTPUT=<file> [-DWITH_EDITOR=ON] -P run_headless.cmake
+# WITH_EDITOR puts an (empty) edit.com into the working directory too, as
+# the launcher does, for a program that looks for its editor at its first
+# start.
+foreach(var PROGRAM KEYS_FILE DRIVER_DIR WORK_DIR TAKE OUTPUT)
   if(NOT DEFINED ${var})
-    message(FATAL_ERROR "snap_program.cmake needs -D${var}=...")
+    message(FATAL_ERROR "run_headless.cmake needs -D${var}=...")
   endif()
 endforeach()
 
@@ -13,6 +17,9 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(GLOB driver_files ${DRIVER_DIR}/*)
 file(COPY ${driver_files} DESTINATION ${WORK_DIR})
+if(WITH_EDITOR)
+  file(TOUCH ${WORK_DIR}/edit.com)
+endif()
 
 set(ENV{SIM_DISPLAY} headless)
 set(ENV{SIM_KEYS_FILE} ${KEYS_FILE})
@@ -28,9 +35,9 @@ execute_process(COMMAND ${PROGRAM} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE
 if(NOT code MATCHES "^(0|1|124)$")
   message(FATAL_ERROR "${PROGRAM} ended with ${code}")
 endif()
-if(NOT EXISTS ${WORK_DIR}/bild.png)
-  message(FATAL_ERROR "${PROGRAM} took no picture (snap:bild) with ${KEYS_FILE}")
+if(NOT EXISTS ${WORK_DIR}/${TAKE})
+  message(FATAL_ERROR "${PROGRAM} left no ${TAKE} with the script ${KEYS_FILE}")
 endif()
 get_filename_component(output_dir ${OUTPUT} DIRECTORY)
 file(MAKE_DIRECTORY ${output_dir})
-file(COPY_FILE ${WORK_DIR}/bild.png ${OUTPUT})
+file(COPY_FILE ${WORK_DIR}/${TAKE} ${OUTPUT})

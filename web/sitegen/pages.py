@@ -1,0 +1,57 @@
+"""The start page and the program pages, from the templates in web/."""
+import html
+import os
+import re
+
+from .files import json_block, read
+
+# German number words, for the texts that say how many programs there are.
+NUMBER_WORDS = ['null', 'ein', 'zwei', 'drei', 'vier', 'fünf', 'sechs', 'sieben', 'acht', 'neun',
+                'zehn', 'elf', 'zwölf']
+
+
+def number_word(count):
+    return NUMBER_WORDS[count] if count < len(NUMBER_WORDS) else str(count)
+
+
+def program_page(root, program, files):
+    """A program's page; files: the page's settings files and the entries
+    it fills (the JSON block the page reads)."""
+    page = read(os.path.join(root, 'web', 'program.html'))
+    return (page.replace('@PROGRAM@', program.name).replace('@TITLE@', program.title)
+            .replace('@INITIAL_FILES@', json_block(files)))
+
+
+def start_page(root, programs, pictures, keys, bundle_link, icon):
+    """The start page; pictures maps a program's name to the picture's
+    address, keys to its key lines; bundle_link: the offline bundle's
+    address, or None for a page without the download."""
+    items = []
+    for program in programs:
+        name = program.name
+        title = html.escape(program.title)
+        note = read(os.path.join(root, 'docs', 'hinweise', f'{name}.txt')).strip()
+        note_html = '</p><p>'.join(html.escape(' '.join(part.split()))
+                                   for part in re.split(r'\n\s*\n', note))
+        key_html = ''.join(f'<li>{html.escape(line)}</li>' for line in keys[name])
+        picture = (f'<a href="{name}.html"><img src="{pictures[name]}" '
+                   f'alt="Bild aus dem Programm {title}"></a>')
+        items.append(f'''  <section class="program" id="{name}">
+    {picture}
+    <div>
+      <h2><a href="{name}.html">{title}</a></h2>
+      <p>{html.escape(program.description)}</p>
+      <details><summary>Tasten</summary><ul class="keys">{key_html}</ul></details>
+      <details><summary>Hinweis für Lehrkräfte</summary><p>{note_html}</p></details>
+    </div>
+  </section>''')
+    page = read(os.path.join(root, 'web', 'index.html'))
+    download = ''
+    if bundle_link:
+        download = (f'<p class="download"><a href="{bundle_link}" download>Offline-Paket herunterladen</a> '
+                    f'(ZIP): Startseite und die {number_word(len(programs))} Programme als einzelne '
+                    'Dateien, für den USB-Stick '
+                    'oder die Lernplattform. Entpacken und <code>index.html</code> öffnen – ohne Internet '
+                    'und ohne Installation.</p>')
+    return (page.replace('@PROGRAMS@', '\n'.join(items)).replace('@DOWNLOAD@', download)
+            .replace('@ICON@', icon))
