@@ -74,7 +74,8 @@ async function canvasPixels(page) {
   return {width: shown.width, height: shown.height, pixels: Buffer.from(shown.base64, 'base64')};
 }
 
-export async function firefoxTests(base, {siteDir, serve, runHeadless, presses, compareWithSnapshot, report}) {
+export async function firefoxTests(base, helpers) {
+  const {siteDir, serve, runHeadless, presses, compareWithSnapshot, report} = helpers;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sim-firefox-'));
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'sim-firefox-downloads-'));
   let browser;
@@ -123,10 +124,8 @@ export async function firefoxTests(base, {siteDir, serve, runHeadless, presses, 
   };
   const problemOr = (problem, errors) => problem || (errors.length ? errors.join('; ') : null);
   const check = async (name, fn) => {
-    const t0 = Date.now();
     try {
       await fn(name);
-      console.log('TIME', Date.now() - t0);
     } catch (error) {
       report(name, error.message);
     }
@@ -180,8 +179,8 @@ export async function firefoxTests(base, {siteDir, serve, runHeadless, presses, 
       try {
         const script = 'Enter "7" Enter Up';
         const dir = runHeadless('oscillo', script);
-        await withPage(`http://127.0.0.1:${server.address().port}/oscillo.html?still&mute&no-offline&seed=${kSeed}`,
-                       async (page, errors) => {
+        const url = `http://127.0.0.1:${server.address().port}/oscillo.html?still&mute&no-offline`;
+        await withPage(`${url}&seed=${kSeed}`, async (page, errors) => {
           await typeKeys(page, presses(script));
           const failed = await page.evaluate(() => window.sim.failed);
           report(name, problemOr(failed ? `the page gave up: ${failed.reason}`
@@ -218,24 +217,24 @@ export async function firefoxTests(base, {siteDir, serve, runHeadless, presses, 
     // and from disk.
     for (const [where, url] of [['', `${base}/chargefield.html`],
                                 [' (opened from disk)', `file://${siteDir}/offline/chargefield.html`]]) {
-    await check(`Firefox: chargefield keeps its settings across a reload${where}`, async (name) => {
-      const first = 'Down "120" Enter Esc';  // a new Y position, then leave (the record is written)
-      const dir = runHeadless('chargefield', first);
-      runHeadless('chargefield', '', dir);
-      await withPage(`${url}?still&mute&seed=${kSeed}`, async (page, errors) => {
-        const keys = presses(first);
-        await typeKeys(page, keys.slice(0, -1));
-        await page.keyboard.press(keys[keys.length - 1]);
-        await page.waitForFunction(() => window.sim.ended !== null && !window.sim.syncPending(),
-                                   {timeout: kStepTimeoutMs, polling: 20});
-        await page.reload();
-        await page.focus('#screen');
-        await untilWaiting(page, 0);
-        report(name, problemOr(compareWithSnapshot(await canvasPixels(page),
-                                                   path.join(dir, 'final.png')), errors));
+      await check(`Firefox: chargefield keeps its settings across a reload${where}`, async (name) => {
+        const first = 'Down "120" Enter Esc';  // a new Y position, then leave (the record is written)
+        const dir = runHeadless('chargefield', first);
+        runHeadless('chargefield', '', dir);
+        await withPage(`${url}?still&mute&seed=${kSeed}`, async (page, errors) => {
+          const keys = presses(first);
+          await typeKeys(page, keys.slice(0, -1));
+          await page.keyboard.press(keys[keys.length - 1]);
+          await page.waitForFunction(() => window.sim.ended !== null && !window.sim.syncPending(),
+                                     {timeout: kStepTimeoutMs, polling: 20});
+          await page.reload();
+          await page.focus('#screen');
+          await untilWaiting(page, 0);
+          report(name, problemOr(compareWithSnapshot(await canvasPixels(page),
+                                                     path.join(dir, 'final.png')), errors));
+        });
+        fs.rmSync(dir, {recursive: true, force: true});
       });
-      fs.rmSync(dir, {recursive: true, force: true});
-    });
     }
 
     // The full-screen button: the picture takes the whole screen, sharp.
