@@ -218,8 +218,6 @@ RunResult runProgram(const std::string& exe, const fs::path& dir, const std::str
   for (std::string& text : texts) envp.push_back(text.data());
   envp.push_back(nullptr);
 
-  // The capture files are open before the change of user, so the child
-  // writes its output through them whoever it runs as.
   const bool dropToOrdinaryUser = limits.asOrdinaryUser && ::geteuid() == 0;
   std::optional<ReachableCopy> copy;
   if (dropToOrdinaryUser) {
@@ -236,6 +234,8 @@ RunResult runProgram(const std::string& exe, const fs::path& dir, const std::str
   std::string program = copy ? copy->path().string() : fs::absolute(exe).string();
   std::string workDir = fs::absolute(dir).string();
   std::vector<char*> argv{program.data(), nullptr};
+  // The capture files are open before the change of user, so the child
+  // writes its output through them whoever it runs as.
   CaptureFile out;
   CaptureFile err;
 
