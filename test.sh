@@ -24,10 +24,13 @@ tools/fuzz.sh || fuzz_status=$?
 
 cd build
 ctest_status=0
-# A failing test is run once more before it counts: the window tests drive a
-# real X server with xdotool, whose key mapping and event timing can lose a
-# race on a loaded machine. A fault of ours fails both times.
-ctest --output-on-failure --timeout 600 --repeat until-pass:2 || ctest_status=$?
+# Every test counts on its first run, except the window tests (label
+# "window"): they drive a real X server with xdotool, whose key mapping can
+# lose a race on a loaded machine, and a failing one runs once more. A fault
+# of ours fails both times. They run first, so that ctest's last summary
+# counts all the other tests.
+ctest --output-on-failure --timeout 600 -L window --repeat until-pass:2 || ctest_status=$?
+ctest --output-on-failure --timeout 600 -LE window || ctest_status=$?
 if ((web_status != 0)); then
   echo "Browser-Tests fehlgeschlagen (browser tests failed), Status $web_status" >&2
 fi

@@ -25,6 +25,7 @@ TEST_PACKAGES=(
   xdotool             # real key presses in the window test
   emscripten          # the browser build
   chromium            # the browser tests (headless)
+  firefox-esr         # the browser tests in Firefox (headless, WebDriver BiDi)
   desktop-file-utils  # the package test checks the menu entries
   man-db              # the package test renders the manual pages
   clang               # the fuzz targets (libFuzzer)

@@ -24,10 +24,10 @@ export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after
 export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizer-leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build-asan
-# Left out here (the plain run has it): the window test that types umlauts
-# with xdotool. xdotool maps each umlaut to a spare key only for the moment
-# of the key press, and the slower instrumented window often looks the key
-# up after the mapping is gone, so the test fails at random. Also left out:
+# As in the plain run, only the window tests (label "window") get a second
+# run when they fail; every other test counts on its first. Left out here:
 # the package test, which packs the release build's programs, not these.
-ctest --output-on-failure --timeout 900 --repeat until-pass:2 \
-  -E 'WindowOnXvfb\.RealKeyPressesArriveAsDosKeys|^packaging\.deb$' "$@"
+status=0
+ctest --output-on-failure --timeout 900 -L window --repeat until-pass:2 "$@" || status=$?
+ctest --output-on-failure --timeout 900 -LE window -E '^packaging\.deb$' "$@" || status=$?
+exit "$status"

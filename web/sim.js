@@ -438,6 +438,10 @@
     }
     var error = event.error;
     if (error === 'unwind' || (error && error.name === 'ExitStatus')) return;  // the runtime's own
+    // The browser's note that a resize observer changed the layout it
+    // observes (the picture sizing the display when the style sheet is
+    // missing): the observer runs again at the next frame.
+    if (!error && /ResizeObserver loop/.test(event.message || '')) return;
     failWith(event.message || (error && error.message) || error);
   }, true);
   window.addEventListener('unhandledrejection', function(event) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the site and runs the browser tests: Debian's chromium, headless,
-# driven by playwright-core (npm; never a browser download). Prints
+# driven by playwright-core, and Debian's firefox-esr, headless, driven over
+# WebDriver BiDi by puppeteer-core (npm; never a browser download). Prints
 # "N passed, M failed" and exits non-zero on a failure.
 set -eu
 
@@ -13,11 +14,15 @@ if [ ! -x "${SIM_CHROMIUM:-/usr/bin/chromium}" ]; then
   echo "test.sh: chromium fehlt (apt-get install chromium)" >&2
   exit 1
 fi
+if [ ! -x "${SIM_FIREFOX:-/usr/bin/firefox-esr}" ]; then
+  echo "test.sh: firefox-esr fehlt (apt-get install firefox-esr)" >&2
+  exit 1
+fi
 
 SIM_SITE_DIR=$SITE SIM_WEB_HOST_BUILD=$HOST_BUILD "$WEB/build.sh"
 
 cd "$WEB"
-if [ ! -d node_modules/playwright-core ]; then
-  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
+if [ ! -d node_modules/playwright-core ] || [ ! -d node_modules/puppeteer-core ]; then
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
 fi
 exec node tests/run.mjs "$SITE" "$HOST_BUILD"

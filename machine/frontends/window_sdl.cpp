@@ -23,6 +23,7 @@
 
 #include "machine/cp437.h"
 #include "machine/crt.h"
+#include "machine/frontends/x11_errors.h"
 #include "machine/present/presenter.h"
 #include "machine/src/internal.h"
 #include "machine/src/keys.h"
@@ -580,6 +581,7 @@ std::unique_ptr<FrontEnd> createWindowFrontEnd(const ProgramInfo& info) {
   // X11): no GL context, no driver threads, and updates of a small area
   // send only that area.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  ignoreWakeUpsOfClosedWindows();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
   // Without a display SDL falls back to a video driver that draws into
   // memory only: a window nobody sees, and a program waiting for keys that

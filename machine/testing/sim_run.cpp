@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 extern char** environ;
@@ -143,6 +144,57 @@ void giveToOrdinaryUser(const fs::path& path) {
   }
 }
 
+namespace {
+
+// The first directory on the way to path (path included) that the
+// ordinary user may not pass through, or "" when every one is open to it.
+// The permission bits are read rather than asked with access(), which
+// answers for the tests' user, and root passes everywhere.
+fs::path firstClosedDirectory(const fs::path& path) {
+  std::vector<fs::path> chain;
+  for (fs::path at = fs::absolute(path); !at.empty(); at = at.parent_path()) {
+    chain.push_back(at);
+    if (at == at.root_path()) break;
+  }
+  for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+    struct stat st {};
+    if (::stat(step->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    const bool open = st.st_uid == kOrdinaryUserId   ? (st.st_mode & S_IXUSR) != 0
+                      : st.st_gid == kOrdinaryUserId ? (st.st_mode & S_IXGRP) != 0
+                                                     : (st.st_mode & S_IXOTH) != 0;
+    if (!open) return *step;
+  }
+  return {};
+}
+
+// A copy of a program in a directory of its own that every user may
+// enter, for a run as the ordinary user: the build tree may lie in a
+// directory only its owner may enter (root's home, a private clone).
+// Removed with the object.
+class ReachableCopy {
+ public:
+  explicit ReachableCopy(const fs::path& program) {
+    path_ = dir_.path() / program.filename();
+    std::error_code error;
+    fs::copy_file(program, path_, fs::copy_options::overwrite_existing, error);
+    if (error) {
+      ADD_FAILURE() << "cannot copy " << program << " for the ordinary user: " << error.message();
+      return;
+    }
+    for (const fs::path& entry : {dir_.path(), path_}) {
+      fs::permissions(entry, fs::perms(0755), error);
+      if (error) ADD_FAILURE() << "cannot open " << entry << " to others: " << error.message();
+    }
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  TempDir dir_;
+  fs::path path_;
+};
+
+}  // namespace
+
 RunResult runProgram(const std::string& exe, const fs::path& dir, const std::string& script,
                      const std::map<std::string, std::string>& env, const ProcessLimits& limits) {
   RunResult result;
@@ -166,14 +218,26 @@ RunResult runProgram(const std::string& exe, const fs::path& dir, const std::str
   for (std::string& text : texts) envp.push_back(text.data());
   envp.push_back(nullptr);
 
-  std::string program = fs::absolute(exe).string();
+  const bool dropToOrdinaryUser = limits.asOrdinaryUser && ::geteuid() == 0;
+  std::optional<ReachableCopy> copy;
+  if (dropToOrdinaryUser) {
+    copy.emplace(fs::absolute(exe));
+    for (const fs::path& needed : {copy->path().parent_path(), fs::absolute(dir)}) {
+      const fs::path closed = firstClosedDirectory(needed);
+      if (!closed.empty()) {
+        ADD_FAILURE() << "the ordinary user cannot enter " << closed << " on the way to " << needed
+                      << " (TMPDIR=" << (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "") << ")";
+        return result;
+      }
+    }
+  }
+  std::string program = copy ? copy->path().string() : fs::absolute(exe).string();
   std::string workDir = fs::absolute(dir).string();
   std::vector<char*> argv{program.data(), nullptr};
-  CaptureFile out;
-  CaptureFile err;
   // The capture files are open before the change of user, so the child
   // writes its output through them whoever it runs as.
-  const bool dropToOrdinaryUser = limits.asOrdinaryUser && ::geteuid() == 0;
+  CaptureFile out;
+  CaptureFile err;
 
   const pid_t pid = ::fork();
   if (pid < 0) {
@@ -181,28 +245,33 @@ RunResult runProgram(const std::string& exe, const fs::path& dir, const std::str
     return result;
   }
   if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
+    // Only async-signal-safe calls between fork and exec; a step that
+    // fails says which on the captured error output.
+    ::dup2(out.fd, STDOUT_FILENO);
+    ::dup2(err.fd, STDERR_FILENO);
+    const auto fail = [](const char* message, int code) {
+      ::write(STDERR_FILENO, message, std::strlen(message));
+      ::_exit(code);
+    };
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
     if (limits.maxFileBytes > 0) {
       struct sigaction ignore {};
       ignore.sa_handler = SIG_IGN;
       ::sigaction(SIGXFSZ, &ignore, nullptr);
       const rlimit fileSize{limits.maxFileBytes, limits.maxFileBytes};
-      if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) ::_exit(125);
+      if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) fail("simtest: setrlimit failed\n", 125);
     }
     if (dropToOrdinaryUser) {
       const gid_t group = kOrdinaryUserId;
       if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 ||
           ::setresuid(kOrdinaryUserId, kOrdinaryUserId, kOrdinaryUserId) != 0) {
-        ::_exit(125);
+        fail("simtest: cannot become the ordinary user\n", 125);
       }
     }
-    if (::chdir(workDir.c_str()) != 0) ::_exit(126);
-    ::dup2(out.fd, STDOUT_FILENO);
-    ::dup2(err.fd, STDERR_FILENO);
-    const int devNull = ::open("/dev/null", O_RDONLY);
-    if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
+    if (::chdir(workDir.c_str()) != 0) fail("simtest: cannot enter the run's directory\n", 126);
     ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
+    fail("simtest: cannot start the program\n", 127);
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

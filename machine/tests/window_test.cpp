@@ -3,6 +3,13 @@
 // presenter's rule and centred; real key presses arrive as DOS key codes,
 // F11 switches full screen and F12 saves the snapshot's picture. Skipped
 // when Xvfb is not installed.
+//
+// The server has a German keyboard layout, as a school's computers have:
+// umlauts are on keys of their own. (Without them xdotool binds each
+// umlaut to a spare key only for the moment of its press, and a window
+// that looks the key up a little later, on a loaded machine, reads
+// another character or none.) Waits for the window end on what it shows
+// or receives, with a generous limit, never after a fixed time alone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -28,6 +35,9 @@
 #include "machine/present/presenter.h"
 #include "machine/testing/sim_run.h"
 #include "machine/vga.h"
+
+// Last: Xlib defines macros with plain names.
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -141,6 +151,18 @@ class WindowOnXvfb : public ::testing::Test {
     if (number.find('\n') == std::string::npos) return;
     number.resize(number.find('\n'));
     display_ = std::string(":").append(number);
+    const std::string setxkbmap = findProgram("setxkbmap");
+    if (!setxkbmap.empty()) {
+      pid_t pid = 0;
+      std::vector<std::string> layout = {setxkbmap, "-display", display_, "-layout", "de"};
+      std::vector<char*> layoutArgv;
+      for (std::string& arg : layout) layoutArgv.push_back(arg.data());
+      layoutArgv.push_back(nullptr);
+      if (::posix_spawn(&pid, setxkbmap.c_str(), nullptr, nullptr, layoutArgv.data(), environ) ==
+          0) {
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
   }
 
   static void TearDownTestSuite() {
@@ -267,11 +289,13 @@ TEST_F(WindowOnXvfb, FillsTheScreenAndSavesPictures) {
     ASSERT_TRUE(focusWindow());
 
     pressKey("F11");
+    // The server resizes the window in its own time.
+    for (int i = 0; i < 50 && readPpm(captureFile_).width != 1280; ++i) crt::delay(100);
     const Image full = expectWindowShowsScreen("full screen");
     EXPECT_EQ(full.width, 1280);
     EXPECT_EQ(full.height, 800);
     pressKey("F11");
-    for (int i = 0; i < 20 && readPpm(captureFile_).width == 1280; ++i) crt::delay(100);
+    for (int i = 0; i < 50 && readPpm(captureFile_).width == 1280; ++i) crt::delay(100);
     EXPECT_EQ(expectWindowShowsScreen("back from full screen").width, opened.width);
 
     pressKey("F12");
@@ -307,6 +331,8 @@ TEST_F(WindowOnXvfb, RealKeyPressesArriveAsDosKeys) {
   requireXvfb();
   const std::string xdotool = findProgram("xdotool");
   if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
+  const std::vector<int> expected = {0,  59, 0,   45,  18,   27,   0,   72,
+                                     13, 8,  'a', 'A', 0x84, 0x94, 0xE1};
   std::vector<int> keys;
   runInWindow([&] {
     crt::writeln("Tasten bitte");
@@ -319,12 +345,18 @@ TEST_F(WindowOnXvfb, RealKeyPressesArriveAsDosKeys) {
               0);
     ASSERT_EQ(runWhileWindowWaits({xdotool, "type", "--delay", "20", "\xC3\xA4\xC3\xB6\xC3\x9F"}),
               0);  // äöß
-    for (int i = 0; i < 100 && crt::keypressed() == false; ++i) crt::delay(20);
-    crt::delay(200);  // the rest arrives
-    while (crt::keypressed()) keys.push_back(static_cast<unsigned char>(crt::readkey()));
+    // The server hands the keys on in its own time; then a little longer
+    // for any key too many.
+    const auto readKeys = [&] {
+      while (crt::keypressed()) keys.push_back(static_cast<unsigned char>(crt::readkey()));
+    };
+    for (int i = 0; i < 500 && keys.size() < expected.size(); ++i) {
+      readKeys();
+      crt::delay(20);
+    }
+    crt::delay(200);
+    readKeys();
   });
-  const std::vector<int> expected = {0,  59, 0,   45,  18,   27,   0,   72,
-                                     13, 8,  'a', 'A', 0x84, 0x94, 0xE1};
   EXPECT_EQ(keys, expected);
 }
 
@@ -340,12 +372,41 @@ TEST_F(WindowOnXvfb, CtrlBreakEndsTheProgramAtOnce) {
     // Pressed on the X server itself (XTEST), so the keys are released
     // again although the window is gone by then.
     runWhileWindowWaits({xdotool, "key", "ctrl+Pause"});
-    for (int i = 0; i < 100 && !crt::keypressed(); ++i) crt::delay(20);
+    for (int i = 0; i < 500 && !crt::keypressed(); ++i) crt::delay(20);
     afterBreak = true;
   });
   if (code == kExitNoWindow) GTEST_SKIP() << "this build has no window front end";
   EXPECT_EQ(code, 255);
   EXPECT_FALSE(afterBreak);
+}
+
+// SDL wakes the waiting window over a second connection to the server at
+// every key press. When that key ends the program, the window may be gone
+// before the server handles the wake-up, which it then answers with
+// BadWindow; the program still ends with its own code, not with Xlib's
+// "X Error" and exit code 1. Here a second connection sends the wake-up
+// to a window that is closed already, as the server sees it then.
+TEST_F(WindowOnXvfb, AWakeUpForAClosedWindowDoesNotEndTheProgram) {
+  requireXvfb();
+  bool ranOn = false;
+  runInWindow([&] {
+    Display* other = XOpenDisplay(display_.c_str());
+    ASSERT_NE(other, nullptr);
+    const ::Window closed =
+        XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(other, closed);
+    XEvent wakeUp{};
+    wakeUp.xclient.type = ClientMessage;
+    wakeUp.xclient.window = closed;
+    wakeUp.xclient.format = 8;
+    XSendEvent(other, closed, 0, NoEventMask, &wakeUp);
+    XSync(other, 0);  // the answer, BadWindow, arrives here
+    XCloseDisplay(other);
+    crt::write("weiter");
+    expectWindowShowsScreen("after the lost wake-up");
+    ranOn = true;
+  });
+  EXPECT_TRUE(ranOn);
 }
 
 TEST_F(WindowOnXvfb, StartedProgramsRunWhileTheWindowWaits) {

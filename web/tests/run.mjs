@@ -4,7 +4,7 @@
 // machine writes for the same script. Further tests: settings surviving a
 // reload and a closed page, the page editor round trip, the pages opened
 // from disk, the site offline, the reasons a page gives when it cannot
-// start, and touch.
+// start, and touch; the main checks once more in Firefox (firefox.mjs).
 //
 // With --benchmark, it measures instead (no pass or fail): bytes served and
 // as a single file, time to the first screen (also with the CPU slowed
@@ -20,6 +20,7 @@ import zlib from 'node:zlib';
 
 import {chromium} from 'playwright-core';
 
+import {firefoxTests} from './firefox.mjs';
 import {scalingTests} from './scaling.mjs';
 
 const benchmark = process.argv.includes('--benchmark');
@@ -785,6 +786,7 @@ try {
     offline: () => offlineTest(),
     failure: async () => { await failureTests(); await storageRefusedTest(); },
     scaling: () => scalingTests(base, {withPage, untilWaiting, press, report, runHeadless}),
+    firefox: () => firefoxTests(base, {siteDir, serve, runHeadless, presses, compareWithSnapshot, report}),
   };
   const only = (process.env.SIM_WEB_TESTS || '').split(',').filter(Boolean);
   for (const [group, run] of Object.entries(groups)) {

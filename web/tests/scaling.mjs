@@ -16,7 +16,7 @@ const kScreens = [
 
 // The shown picture's size, the canvases' sizes and a sample of pixels
 // that must be the frame's pixels enlarged by a whole number.
-async function measurePicture(page) {
+export async function measurePicture(page) {
   // Two frames: the resize observer ran and the page was laid out.
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(
       () => requestAnimationFrame(resolve))));
@@ -48,7 +48,7 @@ async function measurePicture(page) {
   });
 }
 
-function checkPicture(shown, [viewWidth, viewHeight], [frameWidth, frameHeight]) {
+export function checkPicture(shown, [viewWidth, viewHeight], [frameWidth, frameHeight]) {
   const problems = [];
   if (shown.frame[0] !== frameWidth || shown.frame[1] !== frameHeight) {
     problems.push(`frame ${shown.frame.join('x')}, expected ${frameWidth}x${frameHeight}`);
