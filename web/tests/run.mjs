@@ -4,7 +4,8 @@
 // machine writes for the same script. Further tests: settings surviving a
 // reload and a closed page, the page editor round trip, the pages opened
 // from disk, the site offline, the reasons a page gives when it cannot
-// start, and touch.
+// start, touch, the picture's size (scaling.mjs), and the prepared
+// experiments and shared links (lessons.mjs).
 //
 // With --benchmark, it measures instead (no pass or fail): bytes served and
 // as a single file, time to the first screen (also with the CPU slowed
@@ -20,6 +21,7 @@ import zlib from 'node:zlib';
 
 import {chromium} from 'playwright-core';
 
+import {lessonTests} from './lessons.mjs';
 import {scalingTests} from './scaling.mjs';
 
 const benchmark = process.argv.includes('--benchmark');
@@ -63,9 +65,10 @@ function runHeadless(program, script, dir = null) {
   return dir;
 }
 
-// A PNG of 8-bit RGB or RGBA pixels (what the machine writes) as RGBA.
+// A PNG of 8-bit RGB or RGBA pixels (what the machine writes, or a
+// screenshot's bytes) as RGBA.
 function decodePng(file) {
-  const data = fs.readFileSync(file);
+  const data = Buffer.isBuffer(file) ? file : fs.readFileSync(file);
   let pos = 8;
   let width = 0, height = 0, channels = 0, colourType = 0, palette = null;
   const idat = [];
@@ -785,6 +788,9 @@ try {
     offline: () => offlineTest(),
     failure: async () => { await failureTests(); await storageRefusedTest(); },
     scaling: () => scalingTests(base, {withPage, untilWaiting, press, report, runHeadless}),
+    lessons: () => lessonTests(base, {withContext, openPage, untilWaiting, press, presses, report,
+                                      runHeadless, decodePng, canvasPixels, compareWithSnapshot,
+                                      siteDir, nativeBuild}),
   };
   const only = (process.env.SIM_WEB_TESTS || '').split(',').filter(Boolean);
   for (const [group, run] of Object.entries(groups)) {
