@@ -14,7 +14,8 @@
 // Each of these directories is kept in the browser's storage of its own
 // (browser_pre.js mounts Module.sim.home), so opening an experiment or a
 // link never touches the user's own settings, and what is changed in it is
-// kept for it.
+// kept for it. "&neu" behind an experiment or a link starts it afresh: its
+// storage is deleted before the program opens it.
 //
 // "Link teilen" makes such a link from the current settings file: only the
 // values that differ from the program's defaults, "key:value" pairs apart
@@ -201,17 +202,35 @@
   // --- where the program works ---------------------------------------------------
 
   var lessonNote = document.getElementById('lesson-note');
-  function showNote(text, linkToOwn) {
+  function addLink(href, text) {
+    lessonNote.appendChild(document.createTextNode(' '));
+    var link = document.createElement('a');
+    link.href = href;
+    link.textContent = text;
+    lessonNote.appendChild(link);
+  }
+  function showNote(text, inLesson) {
     if (!lessonNote) return;
     lessonNote.textContent = text;
-    if (linkToOwn) {
-      lessonNote.appendChild(document.createTextNode(' '));
-      var own = document.createElement('a');
-      own.href = program + '.html';
-      own.textContent = 'Zu Ihren eigenen Einstellungen';
-      lessonNote.appendChild(own);
+    if (inLesson) {
+      addLink(location.pathname.replace(/^.*\//, '') + location.search.replace(/&neu(?=&|$)/g, '') + '&neu',
+              'Neu beginnen');
+      addLink(program + '.html', 'Zu Ihren eigenen Einstellungen');
     }
     lessonNote.hidden = false;
+  }
+
+  // "&neu": the directory's storage goes before the program opens it (the
+  // browser opens a database only after a deletion asked for before), and
+  // the address loses "&neu", so that a reload keeps what is done now.
+  function startAfresh(home) {
+    if (!/&neu(?=&|$)/.test(location.search)) return;
+    try {
+      indexedDB.deleteDatabase(home);
+    } catch (e) {
+      // no storage: the directory starts afresh anyway
+    }
+    history.replaceState(null, '', location.pathname + location.search.replace(/&neu(?=&|$)/g, ''));
   }
 
   function withFile(name, binary) {
@@ -232,6 +251,7 @@
     page.files = withFile(settings.file,
                           writeValues(fromBase64(settings.defaults), readLink(shared)));
     sim.lesson = {kind: 'geteilt', name: shared, home: sim.home};
+    startAfresh(sim.home);
     showNote('Geteilter Versuch – Ihre eigenen Einstellungen bleiben unverändert.', true);
   } else if (experimentName !== null) {
     var experiment = Object.prototype.hasOwnProperty.call(experiments, experimentName)
@@ -247,6 +267,7 @@
       });
       page.files = files;
       sim.lesson = {kind: 'versuch', name: experimentName, home: sim.home};
+      startAfresh(sim.home);
       document.title = experiment.title + ' – ' + document.title;
       showNote('Versuch „' + experiment.title + '“: ' + experiment.observe, true);
     } else {

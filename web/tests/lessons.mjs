@@ -5,8 +5,9 @@
 // the defaults and a QR code, at least 60 % of the window high, that reads
 // back (jsqr) as the link; a shared link opened in a fresh browser starts
 // with the shared values while the settings that browser had saved stay
-// byte for byte, and what is changed under the link is kept for it; from
-// disk the button says that a link needs a web server. run.mjs passes its
+// byte for byte, what is changed under the link is kept for it, and
+// "&neu" starts it afresh; from disk the button says that a link needs a
+// web server. run.mjs passes its
 // helpers in.
 import fs from 'node:fs';
 import os from 'node:os';
@@ -211,7 +212,8 @@ export async function lessonTests(base, helpers) {
 
   // A student's browser with settings of its own opens the link: the
   // program starts with the shared values, the student's saved settings
-  // stay byte for byte, a change under the link is kept for the link.
+  // stay byte for byte, a change under the link is kept for the link until
+  // "Neu beginnen" (&neu) starts it afresh.
   {
     const name = 'a shared link starts with its values and leaves the saved settings byte for byte';
     try {
@@ -239,12 +241,21 @@ export async function lessonTests(base, helpers) {
         await untilWaiting(page, 0);
         const kept = await page.evaluate(() => new TextDecoder('latin1').decode(
             Module.FS.readFile(window.sim.home + '/Wippo.ini')));
+        // "Neu beginnen": the link's values again, the address without "neu".
+        await page.close();
+        page = await openPage(context, `${link}&neu&${kQuiet}`, errors);
+        await untilWaiting(page, 0);
+        const afresh = await page.evaluate(() => new TextDecoder('latin1').decode(
+            Module.FS.readFile(window.sim.home + '/Wippo.ini')));
+        const address = page.url();
         report(name, problem ||
                (!note.includes('Geteilter Versuch – Ihre eigenen Einstellungen bleiben unverändert')
                     ? `note: ${note}`
                 : !after || Buffer.compare(Buffer.from(after), Buffer.from(saved)) !== 0
                     ? 'the saved settings changed'
                 : !kept.includes('Periode1= 9.0') ? `the link's change is not kept: ${kept}`
+                : !afresh.includes('Periode1=10\r') ? `"neu" does not start afresh: ${afresh}`
+                : /[?&]neu\b/.test(address) ? `the address keeps "neu": ${address}`
                 : errors.length ? errors.join('; ') : null));
       });
     } catch (error) {
