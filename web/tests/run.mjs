@@ -714,7 +714,8 @@ async function touchPictureTest(base) {
 async function measure(base) {
   const kThrottleRate = 4;
   for (const program of programs) {
-    const served = [`${program}.html`, `${program}.js`, `${program}.wasm`, `${program}.data`, 'sim.js', 'style.css']
+    const served = [`${program}.html`, `${program}.js`, `${program}.wasm`, `${program}.data`, 'sim.js', 'share.js',
+                    'style.css']
         .map((name) => fs.statSync(path.join(siteDir, name)).size).reduce((a, b) => a + b, 0);
     const single = fs.statSync(path.join(siteDir, 'offline', `${program}.html`)).size;
     // Milliseconds from opening the page to its first screen: the first
