@@ -5,6 +5,9 @@
 #   share/physik-simulationen/programs/   the list of the programs and, in a
 #                            folder per program, the files a new working
 #                            directory starts with (sim_first_start_file)
+#   share/physik-simulationen/versuche/   per program the list of its prepared
+#                            experiments and a folder per experiment with its
+#                            files (cmake/experiments.cmake)
 #   share/applications/      one desktop entry per program
 #   share/icons/hicolor/     the icons made by cmake/pictures.cmake
 #   share/man/man1/          a German manual page per program and the launcher
@@ -21,8 +24,14 @@ set(SIM_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(SIM_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/${SIM_PACKAGE})
 
 # Manual pages: each program's template with its teachers' note, its name
-# and title from the list of programs.
+# and title from the list of programs, its experiments from its list.
 set(_sim_manpages)
+set(_sim_experiment_lists)
+foreach(program ${SIM_PROGRAMS})
+  if(EXISTS ${PROJECT_SOURCE_DIR}/programs/${program}/versuche.txt)
+    list(APPEND _sim_experiment_lists ${PROJECT_SOURCE_DIR}/programs/${program}/versuche.txt)
+  endif()
+endforeach()
 foreach(page ${SIM_PROGRAMS} ${SIM_PACKAGE})
   set(output ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
   set(note ${PROJECT_SOURCE_DIR}/docs/hinweise/${page}.txt)
@@ -36,7 +45,8 @@ foreach(page ${SIM_PROGRAMS} ${SIM_PACKAGE})
             -DNOTE=${note} -DGZIP=${SIM_GZIP} -DOUTPUT=${output}
             -P ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
     DEPENDS ${SIM_PACKAGING_DIR}/man/${page}.1.in ${SIM_PACKAGING_DIR}/man/head.in
-            ${SIM_PACKAGING_DIR}/man/common.in ${SIM_PROGRAM_LIST} ${note}
+            ${SIM_PACKAGING_DIR}/man/start.in ${SIM_PACKAGING_DIR}/man/common.in
+            ${SIM_PROGRAM_LIST} ${_sim_experiment_lists} ${note}
             ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake ${PROJECT_SOURCE_DIR}/cmake/program_list.cmake
     COMMENT "Writing the manual page ${page}(1)"
     VERBATIM)
@@ -64,6 +74,18 @@ foreach(program ${SIM_PROGRAMS})
   get_property(_sim_first_start GLOBAL PROPERTY SIM_FIRST_START_FILES_${program})
   if(_sim_first_start)
     install(FILES ${_sim_first_start} DESTINATION ${SIM_DATA_DESTINATION}/programs/${program})
+  endif()
+endforeach()
+# The prepared experiments, as the build made them.
+foreach(program ${SIM_PROGRAMS})
+  get_property(_sim_experiments GLOBAL PROPERTY SIM_EXPERIMENTS_${program})
+  if(_sim_experiments)
+    set(_sim_destination ${SIM_DATA_DESTINATION}/versuche/${program})
+    install(FILES ${SIM_EXPERIMENT_DIR}/${program}/versuche.txt DESTINATION ${_sim_destination})
+    foreach(experiment ${_sim_experiments})
+      get_property(_sim_files GLOBAL PROPERTY SIM_EXPERIMENT_FILES_${program}_${experiment})
+      install(FILES ${_sim_files} DESTINATION ${_sim_destination}/${experiment})
+    endforeach()
   endif()
 endforeach()
 # A Debian package needs a changelog next to its copyright.
@@ -115,7 +137,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   ${_sim_description_programs}
   "Each runs in a window on a software stand-in for a PC with a VGA card."
   "The desktop menu starts it in its own working directory, where it keeps"
-  "its settings; a German manual page per program carries notes for"
+  "its settings; prepared experiments run in directories of their own. A"
+  "German manual page per program lists them and carries notes for"
   "teachers on what the model shows and where it simplifies.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -2,6 +2,7 @@
 # (programs/list.txt) names them; each has a folder of its own whose
 # CMakeLists.txt calls sim_add_program and says only what is its own.
 include(${CMAKE_CURRENT_LIST_DIR}/program_list.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/experiments.cmake)
 
 set(SIM_PROGRAM_LIST ${PROJECT_SOURCE_DIR}/programs/list.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SIM_PROGRAM_LIST})
@@ -20,6 +21,8 @@ add_custom_target(sim_first_start_files ALL)
 #                  "<name>.<Suite>.<Test>"; PROGRAM_EXE names the executable
 #   <name>_bench   with SIM_BUILD_BENCHMARKS: BENCHMARKS, or else
 #                  bench/*.cpp; SIM_DRIVER_DIR names the driver directory
+#   <name>_experiments  its prepared experiments (cmake/experiments.cmake),
+#                  made before its tests
 function(sim_add_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;BENCHMARKS")
   if(NOT name IN_LIST SIM_PROGRAMS)
@@ -33,6 +36,7 @@ function(sim_add_program name)
   add_executable(${name} main.cpp)
   target_link_libraries(${name} PRIVATE ${name}_core)
   target_compile_options(${name} PRIVATE ${SIM_WARNINGS})
+  sim_add_experiments(${name})
 
   if(SIM_BUILD_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
@@ -42,6 +46,9 @@ function(sim_add_program name)
       target_compile_options(${name}_tests PRIVATE ${SIM_WARNINGS})
       target_compile_definitions(${name}_tests PRIVATE PROGRAM_EXE="$<TARGET_FILE:${name}>")
       add_dependencies(${name}_tests ${name})
+      if(TARGET ${name}_experiments)
+        add_dependencies(${name}_tests ${name}_experiments)
+      endif()
       gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60)
     endif()
   endif()

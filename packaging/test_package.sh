@@ -2,12 +2,14 @@
 # Builds the Debian package from a built tree and checks it:
 #   test_package.sh BUILD_DIR SOURCE_DIR CPACK
 # its file list, its dependencies, the desktop entries (desktop-file-validate),
-# the manual pages (with the teachers' notes), the programs unpacked into a
-# temporary root (dpkg -x) taking the same pictures headless as the build
-# tree, and the launcher, installed and in the source tree, preparing waves'
-# directory with the Wogen.ini of the build so that waves starts at its
-# menu, and the editor helper working without a terminal. The programs are
-# those of programs/list.txt.
+# the manual pages (with the teachers' notes and the experiments), the
+# programs unpacked into a temporary root (dpkg -x) taking the same pictures
+# headless as the build tree, and the launcher, installed and in the source
+# tree, preparing waves' directory with the Wogen.ini of the build so that
+# waves starts at its menu, starting a prepared experiment with its values
+# in a directory of its own without touching the user's own settings, and
+# the editor helper working without a terminal. The programs are those of
+# programs/list.txt.
 set -uo pipefail
 build="$(cd "$1" && pwd)"
 source="$(cd "$2" && pwd)"
@@ -46,6 +48,12 @@ done
 for program in "${programs[@]}"; do
   expected+=("/usr/bin/$program" "/usr/share/applications/$package-$program.desktop"
     "/usr/share/man/man1/$program.1.gz")
+  # The experiments, as the build made them.
+  if [[ -d "$build/versuche/$program" ]]; then
+    while IFS= read -r file; do
+      expected+=("/usr/share/$package/versuche/$program/$file")
+    done < <(cd "$build/versuche/$program" && find . -type f | sed 's|^\./||')
+  fi
   for size in "${sizes[@]}"; do
     expected+=("/usr/share/icons/hicolor/${size}x$size/apps/$package-$program.png")
   done
@@ -81,6 +89,10 @@ for program in "${programs[@]}"; do
   # The teachers' note is in the page (its first line, as roff text).
   first="$(head -n 1 "$source/docs/hinweise/$program.txt")"
   zcat "$page" | grep -qxF -- "$first" || fail "$program.1 lacks the note \"$first\""
+  # Each experiment with its name and title.
+  while IFS= read -r name; do
+    zcat "$page" | grep -qxF -- ".B ${name//-/\\-}" || fail "$program.1 does not list the experiment $name"
+  done < <(sed -n 's/^\[\(.*\)\]\r\?$/\1/p' "$source/programs/$program/versuche.txt" 2>/dev/null)
 
   # Nothing refers to the build tree; the same key script gives the same
   # picture as the build tree's program.
@@ -106,6 +118,38 @@ for launcher in "$root/usr/bin/$package" "$source/simulationen"; do
   done
   cmp -s "$home/waves/Wogen.ini" "$build/programs/waves/Wogen.ini" ||
     fail "$launcher: Wogen.ini differs from the one waves wrote at build time"
+done
+
+# A prepared experiment, from the installed launcher and the source tree's,
+# for a user whose HOME is new: it starts with the experiment's values in
+# ~/Physik-Simulationen/Versuche/oscillo/schwebung, keeps what is changed
+# there for its next start, and leaves ~/Physik-Simulationen/oscillo (the
+# user's own settings, written by a first start) as it was.
+state() { (cd "$1" && find . -printf '%p %y %s %m %T@\n' | sort && find . -type f -exec md5sum {} + | sort); }
+for launcher in "$root/usr/bin/$package" "$source/simulationen"; do
+  user="$tmp/user-${launcher//\//_}"
+  mkdir -p "$user"
+  start() {
+    env -u SIM_SNAP_DIR -u SIM_HOME HOME="$user" SIM_BUILD_DIR="$build" SIM_DISPLAY=headless \
+      SIM_KEYS="$1" setsid -w "$launcher" "${@:2}" </dev/null >>"$tmp/experiment.log" 2>&1
+  }
+  own="$user/Physik-Simulationen/oscillo"
+  experiment="$user/Physik-Simulationen/Versuche/oscillo/schwebung"
+  start '"7" Enter Esc' oscillo
+  grep -aq "Periode1= 7.0" "$own/Wippo.ini" 2>/dev/null || fail "$launcher: no own Wippo.ini: $(cat "$tmp/experiment.log")"
+  before="$(state "$own")"
+  start 'snap:form "12" Enter Esc' oscillo schwebung ||
+    fail "$launcher oscillo schwebung: $(cat "$tmp/experiment.log")"
+  form="$(cat "$experiment/form.txt" 2>/dev/null)"
+  [[ "$form" == *"Periode1,  10.0 ,Amplitude1,  60"* && "$form" == *"Periode2,  11.0 ,Amplitude2,  60"* ]] ||
+    fail "$launcher oscillo schwebung does not start with the experiment's values: $form"
+  start 'snap:again Esc' oscillo schwebung
+  [[ "$(cat "$experiment/again.txt" 2>/dev/null)" == *"Periode1,  12.0 ,Amplitude1,  60"* ]] ||
+    fail "$launcher oscillo schwebung does not keep what was changed in it"
+  [[ "$(state "$own")" == "$before" ]] || fail "$launcher oscillo schwebung changed $own"
+  start '' oscillo keinversuch && fail "$launcher accepted an unknown experiment"
+  grep -q "Unbekannter Versuch: keinversuch (schwebung " "$tmp/experiment.log" ||
+    fail "$launcher: no message for an unknown experiment: $(cat "$tmp/experiment.log")"
 done
 
 # The copyright file names every program.

@@ -5,7 +5,10 @@
 #
 # Two builds: a native one (build-browser) for the generators that run at
 # build time and for the headless programs the tests compare with, and
-# the emscripten one (build-browser-wasm).
+# the emscripten one (build-browser-wasm). The npm packages of web/ (the QR
+# code library bundled into the site, and the tests' packages) are
+# installed from package-lock.json with npm ci when they are missing or
+# the lock is newer.
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,22 +28,29 @@ fi
 # Debian's emscripten finds its JavaScript tools only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
 
-for tool in emcmake emcc cmake python3; do
+for tool in emcmake emcc cmake python3 npm; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "build.sh: $tool fehlt (apt-get install emscripten cmake python3)" >&2
+    echo "build.sh: $tool fehlt (apt-get install emscripten cmake python3 npm)" >&2
     exit 1
   fi
 done
+
+if [ ! -f "$ROOT/web/node_modules/.package-lock.json" ] ||
+   [ "$ROOT/web/package-lock.json" -nt "$ROOT/web/node_modules/.package-lock.json" ]; then
+  echo "== npm ci (web/node_modules)"
+  (cd "$ROOT/web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
+fi
 
 echo "== native build (generators, headless programs): $HOST_BUILD"
 cmake -S "$ROOT" -B "$HOST_BUILD" -DCMAKE_BUILD_TYPE=Release -DSIM_BUILD_TESTS=OFF \
   -DSIM_BUILD_BENCHMARKS=OFF -DSIM_WITH_WINDOW=OFF $LAUNCHER >/dev/null
 # sim_pictures: the start page's pictures and the icons, made by the
 # headless machine; sim_first_start_files: the files the pages bring along
-# for a new working directory (waves' Wogen.ini), written by the programs.
+# for a new working directory (waves' Wogen.ini), written by the programs;
+# sim_experiments: the prepared experiments (build-browser/versuche).
 # shellcheck disable=SC2086
 cmake --build "$HOST_BUILD" -j"$JOBS" --target fontgen strokefontgen drivergen $PROGRAMS \
-  sim_pictures sim_first_start_files
+  sim_pictures sim_first_start_files sim_experiments
 
 echo "== emscripten build: $WASM_BUILD"
 emcmake cmake -S "$ROOT" -B "$WASM_BUILD" -DCMAKE_BUILD_TYPE=Release -DSIM_BUILD_TESTS=OFF \

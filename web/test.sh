@@ -21,8 +21,6 @@ fi
 
 SIM_SITE_DIR=$SITE SIM_WEB_HOST_BUILD=$HOST_BUILD "$WEB/build.sh"
 
+# build.sh has installed the npm packages (npm ci).
 cd "$WEB"
-if [ ! -d node_modules/playwright-core ] || [ ! -d node_modules/puppeteer-core ]; then
-  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
-fi
 exec node tests/run.mjs "$SITE" "$HOST_BUILD"

@@ -13,6 +13,7 @@
 #include "glyph_reader.h"
 #include "machine/testing/sim_run.h"
 #include "reference.h"
+#include "screen_reading.h"
 
 namespace chargefield {
 namespace {
@@ -24,51 +25,10 @@ simtest::RunResult run(const simtest::TempDir& dir, const std::string& script) {
   return simtest::runProgram(PROGRAM_EXE, dir.path(), script);
 }
 
-// Arrow keys that take a shown probe from (x, y) to (toX, toY).
-std::string arrows(int x, int y, int toX, int toY) {
-  std::string script;
-  for (; x < toX; x += 2) script += "Right ";
-  for (; x > toX; x -= 2) script += "Left ";
-  for (; y < toY; y += 2) script += "Down ";
-  for (; y > toY; y -= 2) script += "Up ";
-  return script;
-}
-
 // The scaled value the picture's colours come from: 100 x (100 x value)
 // divided by the largest |100 x value| of the scan window.
 double expectedValue(const reference::Params& p, int x, int y) {
   return 100 * (100 * reference::value(p, x, y)) / reference::scan(p);
-}
-
-// The two lines of the probe's box, white on black, found on the screen.
-struct BoxText {
-  std::string position;
-  std::string value;
-};
-BoxText boxText(const simtest::Snapshot& snap) {
-  const std::vector<std::string> rows = glyphs::screenText(snap, kColourWhite);
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    for (const char* start : {"Potential ", "in Kugel "}) {
-      const std::size_t at = rows[r].find(start);
-      if (at == std::string::npos) continue;
-      std::size_t end = rows[r].find(glyphs::kNoGlyph, at);
-      if (end == std::string::npos) end = rows[r].size();
-      while (end > at && rows[r][end - 1] == ' ') --end;
-      const std::size_t x = rows[r - 1].find("x ", at);
-      return {x == std::string::npos ? "" : rows[r - 1].substr(x, 12),
-              rows[r].substr(at, end - at)};
-    }
-  }
-  return {};
-}
-
-double numberAfter(const std::string& text, const std::string& start) {
-  std::string number = text.substr(text.find(start) + start.size());
-  number.erase(number.find_last_not_of(' ') + 1);
-  for (char& c : number) {
-    if (c == ',') c = '.';
-  }
-  return std::stod(number);
 }
 
 bool samePicture(const simtest::Snapshot& a, const simtest::Snapshot& b) {

@@ -17,6 +17,7 @@
 #include "machine/testing/sim_run.h"
 #include "machine/vga.h"
 #include "reference.h"
+#include "screen_reading.h"
 
 namespace chargefield {
 namespace {
@@ -61,30 +62,6 @@ Profile profileOf(const FieldParameters& p) { return computeProfile(p, scanMaxim
 
 simtest::RunResult run(const simtest::TempDir& dir, const std::string& script) {
   return simtest::runProgram(PROGRAM_EXE, dir.path(), script);
-}
-
-std::vector<std::string> screenRows(const simtest::Snapshot& snap) {
-  return glyphs::screenText(snap, kProfileTextColour);
-}
-
-// The row of the screen that starts with `start` ("" when none does).
-std::string rowStarting(const simtest::Snapshot& snap, const std::string& start) {
-  for (const std::string& row : screenRows(snap)) {
-    if (row.rfind(start, 0) == 0) return row;
-  }
-  return "";
-}
-
-// The numbers of a text, decimal commas read as points.
-std::vector<double> numbersIn(std::string text) {
-  for (char& c : text) {
-    if (c == ',') c = '.';
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-')) c = ' ';
-  }
-  std::vector<double> numbers;
-  std::istringstream in(text);
-  for (double v; in >> v;) numbers.push_back(v);
-  return numbers;
 }
 
 std::vector<std::string> splitLines(const std::string& text, const std::string& end) {

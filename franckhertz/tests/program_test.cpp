@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "characteristic_table.h"
 #include "franckhertz/characteristic.h"
 #include "franckhertz/characteristic_screen.h"
 #include "machine/testing/sim_run.h"
@@ -328,25 +329,6 @@ TEST_F(ProgramTest, F1AndSemicolonShowTheHelpQuietlyAndRecompute) {
   std::vector<std::string> pages;
   for (const std::string& line : logged(r, kCurrentTextPrefix)) pages.push_back(line.substr(0, 1));
   EXPECT_EQ(pages, (std::vector<std::string>{"0", "1", "0", "1"}));
-}
-
-// The table file as points (decimal comma, ";" between the columns).
-std::vector<CharacteristicPoint> readTable(const std::string& table) {
-  std::vector<CharacteristicPoint> points;
-  std::istringstream lines(table);
-  std::string line;
-  std::getline(lines, line);
-  EXPECT_EQ(line, "Ub in V;Strom in Elektronen pro Durchgang\r");
-  auto number = [](std::string text) {
-    std::replace(text.begin(), text.end(), ',', '.');
-    return std::stod(text);
-  };
-  while (std::getline(lines, line)) {
-    EXPECT_EQ(line.back(), '\r') << line;
-    const std::size_t semicolon = line.find(';');
-    points.push_back({number(line.substr(0, semicolon)), number(line.substr(semicolon + 1))});
-  }
-  return points;
 }
 
 std::vector<std::string> namesIn(const fs::path& dir) {

@@ -1,6 +1,8 @@
 // The program's files in the browser. The working directory
 // /sim/<program> is kept in IndexedDB (IDBFS), so settings files survive a
-// reload; it is loaded before main starts. Every file the program writes
+// reload; it is loaded before main starts. A prepared experiment or a
+// shared link works in a directory of its own (Module.sim.home, chosen by
+// web/share.js), kept in its own database the same way. Every file the program writes
 // there is put into the browser's storage as soon as the program gives
 // control back to the browser (at the latest when it waits for the next
 // key), so closing the page loses nothing already written. The driver
@@ -17,7 +19,7 @@
 (function() {
   var sim = Module['sim'] = Module['sim'] || {};
   var program = sim.program || 'program';
-  var home = '/sim/' + program;
+  var home = sim.home || '/sim/' + program;
   var kStore = 'FILE_DATA';  // IDBFS's object store
   var storageOk = true;
   var syncing = false;

@@ -361,4 +361,42 @@ std::vector<std::string> readLogLines(const fs::path& file) {
   return splitLines(readWholeFile(file));
 }
 
+std::vector<Experiment> readExperiments(const std::string& program) {
+  const fs::path dir = fs::path(SIM_EXPERIMENT_DIR) / program;
+  const std::string list = readWholeFile(dir / "versuche.txt");
+  std::vector<Experiment> experiments;
+  for (const std::string& line : splitLines(list)) {
+    if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+      experiments.push_back({line.substr(1, line.size() - 2), "", "", {}});
+    } else if (!experiments.empty() && line.rfind("title=", 0) == 0) {
+      experiments.back().title = line.substr(6);
+    } else if (!experiments.empty() && line.rfind("observe=", 0) == 0) {
+      experiments.back().observe = line.substr(8);
+    }
+  }
+  for (Experiment& experiment : experiments) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir / experiment.name, error)) {
+      if (entry.is_regular_file()) {
+        experiment.files[entry.path().filename().string()] = readWholeFile(entry.path());
+      }
+    }
+  }
+  if (experiments.empty()) ADD_FAILURE() << "no experiments of " << program << " in " << dir;
+  return experiments;
+}
+
+Experiment readExperiment(const std::string& program, const std::string& name) {
+  for (Experiment& experiment : readExperiments(program)) {
+    if (experiment.name == name) return experiment;
+  }
+  ADD_FAILURE() << program << " has no experiment " << name;
+  return {};
+}
+
+void prepareExperiment(const TempDir& dir, const Experiment& experiment) {
+  dir.copyDriverFiles();
+  for (const auto& [name, bytes] : experiment.files) dir.writeFile(name, bytes);
+}
+
 }  // namespace simtest

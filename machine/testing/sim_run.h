@@ -102,4 +102,23 @@ Snapshot readSnapshot(const std::filesystem::path& dir, const std::string& name)
 // Lines of dir/text.log or dir/tones.log.
 std::vector<std::string> readLogLines(const std::filesystem::path& file);
 
+// A program's prepared experiment as the build keeps it for the launcher,
+// the package and the pages: its name, German title and sentence on what
+// to observe, and its files (name: bytes).
+struct Experiment {
+  std::string name;
+  std::string title;
+  std::string observe;
+  std::map<std::string, std::string> files;
+};
+// The experiments of program, in the order of its list; fails the current
+// test (ADD_FAILURE) when the build made none.
+std::vector<Experiment> readExperiments(const std::string& program);
+// One of them by name; fails the current test and returns an empty one
+// when there is none of that name.
+Experiment readExperiment(const std::string& program, const std::string& name);
+// The driver files and the experiment's files in dir, as the launcher
+// prepares an experiment's working directory.
+void prepareExperiment(const TempDir& dir, const Experiment& experiment);
+
 }  // namespace simtest

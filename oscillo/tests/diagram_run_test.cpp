@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "diagram_output.h"
 #include "machine/testing/sim_run.h"
 #include "oscillo/diagram_screen.h"
 
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 using simtest::readSnapshot;
 using simtest::Snapshot;
 using simtest::TempDir;
+using namespace oscillo_test;
 
 const std::string kFormKeys = "Enter Enter Enter Enter Enter Enter ";
 constexpr int kCyan = 3, kGreen = 2, kYellow = 14, kLightMagenta = 13;
@@ -59,60 +61,6 @@ double displacement2(const Oscillations& o, double t) {
 // Nearest integer, halves away from zero, as the pointer display rounds.
 int nearest(double v) {
   return static_cast<int>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
-}
-
-struct TableRow {
-  int step = 0;
-  double d1 = 0, d2 = 0, sum = 0;
-};
-
-// The table as rows; every line must end in CR LF and hold four cells.
-std::vector<TableRow> readTable(const std::string& table) {
-  std::vector<TableRow> rows;
-  std::istringstream lines(table);
-  std::string line;
-  std::getline(lines, line);
-  EXPECT_EQ(line, "Schritt;Auslenkung 1;Auslenkung 2;Summe\r");
-  auto number = [](std::string text) {
-    EXPECT_EQ(text.find('.'), std::string::npos) << text;
-    std::replace(text.begin(), text.end(), ',', '.');
-    return std::stod(text);
-  };
-  const std::regex row("(-?[0-9]+);(-?[0-9]+,[0-9]);(-?[0-9]+,[0-9]);(-?[0-9]+,[0-9])\r");
-  while (std::getline(lines, line)) {
-    std::smatch m;
-    if (!std::regex_match(line, m, row)) {
-      ADD_FAILURE() << "table line: " << line;
-      continue;
-    }
-    rows.push_back({std::stoi(m[1]), number(m[2]), number(m[3]), number(m[4])});
-  }
-  return rows;
-}
-
-// The texts a run wrote with the graphics library: page x y colour font
-// size text.
-std::vector<std::string> loggedTexts(const fs::path& dir) {
-  std::vector<std::string> texts;
-  const std::regex logged("[01] [0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+ (.*)");
-  for (const std::string& line : simtest::readLogLines(dir / "text.log")) {
-    std::smatch m;
-    if (std::regex_match(line, m, logged)) texts.push_back(m[1]);
-  }
-  return texts;
-}
-
-bool logged(const std::vector<std::string>& texts, const std::string& text) {
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
-// The number after `prefix` in the first logged text that starts with it.
-std::optional<double> numberAfter(const std::vector<std::string>& texts,
-                                  const std::string& prefix) {
-  for (const std::string& text : texts) {
-    if (text.rfind(prefix, 0) == 0) return std::stod(text.substr(prefix.size()));
-  }
-  return std::nullopt;
 }
 
 std::string screenText(const Snapshot& s) {

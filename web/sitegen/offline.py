@@ -33,16 +33,20 @@ def single_file(site, program, page, icon):
                 '  Module.getPreloadedPackage = function() { return data; };\n'
                 '};')
     sim_js = read(os.path.join(site, 'sim.js'))
+    share_js = read(os.path.join(site, 'share.js'))
     program_js = read(os.path.join(site, f'{program}.js'))
     page = page.replace('<script src="sim.js"></script>',
                         inline_script(embedded) + '\n' + inline_script(sim_js))
+    # Experiments work from disk too; a link to share needs a web server,
+    # so the QR code library (loaded by share.js only there) stays out.
+    page = page.replace('<script src="share.js"></script>', inline_script(share_js))
     page = page.replace(f'<script src="{program}.js" async></script>', inline_script(program_js))
-    if f'src="{program}.js"' in page or 'src="sim.js"' in page:
+    if f'src="{program}.js"' in page or 'src="sim.js"' in page or 'src="share.js"' in page:
         sys.exit(f'make_site: {program}: a script of the page was not inlined')
     return page
 
 
-def write_offline(root, site, host_build, programs, pages, keys):
+def write_offline(root, site, host_build, programs, pages, keys, experiments):
     """SITE/offline: a single-file page per program and the bundle's start
     page; SITE/BUNDLE: the zip of them."""
     pictures_dir = os.path.join(host_build, 'pictures')
@@ -53,7 +57,7 @@ def write_offline(root, site, host_build, programs, pages, keys):
         write(os.path.join(site, 'offline', f'{name}.html'), single_file(site, name, pages[name], icon))
     bundle_pictures = {name: data_uri(os.path.join(pictures_dir, f'{name}.png')) for name in names}
     bundle_icon = data_uri(os.path.join(icons_dir, '32x32', f'{APP_ICON}.png'))
-    bundle_index = start_page(root, programs, bundle_pictures, keys, None, bundle_icon)
+    bundle_index = start_page(root, programs, bundle_pictures, keys, None, bundle_icon, experiments)
     bundle_index = inline_style(bundle_index, read(os.path.join(site, 'style.css')))
     bundle_index = re.sub(r'<link rel="manifest"[^>]*>\n?', '', bundle_index)
     write(os.path.join(site, 'offline', 'index.html'), bundle_index)

@@ -22,10 +22,22 @@ def program_page(root, program, files):
             .replace('@INITIAL_FILES@', json_block(files)))
 
 
-def start_page(root, programs, pictures, keys, bundle_link, icon):
+def experiments_html(name, experiments):
+    """The start page's list of a program's prepared experiments, each a
+    link that opens the program's page with it."""
+    if not experiments:
+        return ''
+    items = ''.join(f'<li><a href="{name}.html?versuch={html.escape(e.name)}">{html.escape(e.title)}</a>: '
+                    f'{html.escape(e.observe)}</li>' for e in experiments)
+    return f'\n      <div class="lessons"><strong>Versuche</strong><ul>{items}</ul></div>'
+
+
+def start_page(root, programs, pictures, keys, bundle_link, icon, experiments=None):
     """The start page; pictures maps a program's name to the picture's
-    address, keys to its key lines; bundle_link: the offline bundle's
-    address, or None for a page without the download."""
+    address, keys to its key lines, experiments to its prepared experiments;
+    bundle_link: the offline bundle's address, or None for a page without
+    the download."""
+    experiments = experiments or {}
     items = []
     for program in programs:
         name = program.name
@@ -40,7 +52,7 @@ def start_page(root, programs, pictures, keys, bundle_link, icon):
     {picture}
     <div>
       <h2><a href="{name}.html">{title}</a></h2>
-      <p>{html.escape(program.description)}</p>
+      <p>{html.escape(program.description)}</p>{experiments_html(name, experiments.get(name))}
       <details><summary>Tasten</summary><ul class="keys">{key_html}</ul></details>
       <details><summary>Hinweis für Lehrkräfte</summary><p>{note_html}</p></details>
     </div>

@@ -26,7 +26,7 @@ def write_manifest(site, programs):
 
 def write_service_worker(root, site, programs):
     names = [program.name for program in programs]
-    cached = ['index.html', 'style.css', 'sim.js', 'manifest.webmanifest']
+    cached = ['index.html', 'style.css', 'sim.js', 'share.js', 'qrcode.js', 'manifest.webmanifest']
     for name in names:
         cached += [f'{name}.{ext}' for ext in ['html', 'js', 'wasm', 'data']]
     cached += [f'pictures/{name}.png' for name in names]

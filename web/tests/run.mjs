@@ -4,7 +4,9 @@
 // machine writes for the same script. Further tests: settings surviving a
 // reload and a closed page, the page editor round trip, the pages opened
 // from disk, the site offline, the reasons a page gives when it cannot
-// start, and touch; the main checks once more in Firefox (firefox.mjs).
+// start, touch, the picture's size (scaling.mjs), the prepared
+// experiments and shared links (lessons.mjs); the main checks once more in
+// Firefox (firefox.mjs).
 //
 // With --benchmark, it measures instead (no pass or fail): bytes served and
 // as a single file, time to the first screen (also with the CPU slowed
@@ -21,6 +23,7 @@ import zlib from 'node:zlib';
 import {chromium} from 'playwright-core';
 
 import {firefoxTests} from './firefox.mjs';
+import {lessonTests} from './lessons.mjs';
 import {scalingTests} from './scaling.mjs';
 
 const benchmark = process.argv.includes('--benchmark');
@@ -64,9 +67,10 @@ function runHeadless(program, script, dir = null) {
   return dir;
 }
 
-// A PNG of 8-bit RGB or RGBA pixels (what the machine writes) as RGBA.
+// A PNG of 8-bit RGB or RGBA pixels (what the machine writes, or a
+// screenshot's bytes) as RGBA.
 function decodePng(file) {
-  const data = fs.readFileSync(file);
+  const data = Buffer.isBuffer(file) ? file : fs.readFileSync(file);
   let pos = 8;
   let width = 0, height = 0, channels = 0, colourType = 0, palette = null;
   const idat = [];
@@ -712,7 +716,8 @@ async function touchPictureTest(base) {
 async function measure(base) {
   const kThrottleRate = 4;
   for (const program of programs) {
-    const served = [`${program}.html`, `${program}.js`, `${program}.wasm`, `${program}.data`, 'sim.js', 'style.css']
+    const served = [`${program}.html`, `${program}.js`, `${program}.wasm`, `${program}.data`, 'sim.js', 'share.js',
+                    'style.css']
         .map((name) => fs.statSync(path.join(siteDir, name)).size).reduce((a, b) => a + b, 0);
     const single = fs.statSync(path.join(siteDir, 'offline', `${program}.html`)).size;
     // Milliseconds from opening the page to its first screen: the first
@@ -787,6 +792,9 @@ try {
     failure: async () => { await failureTests(); await storageRefusedTest(); },
     scaling: () => scalingTests(base, {withPage, untilWaiting, press, report, runHeadless}),
     firefox: () => firefoxTests(base, {siteDir, serve, runHeadless, presses, compareWithSnapshot, report}),
+    lessons: () => lessonTests(base, {withContext, openPage, untilWaiting, press, presses, report,
+                                      runHeadless, decodePng, canvasPixels, compareWithSnapshot,
+                                      siteDir, nativeBuild}),
   };
   const only = (process.env.SIM_WEB_TESTS || '').split(',').filter(Boolean);
   for (const [group, run] of Object.entries(groups)) {
