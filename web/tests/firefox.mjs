@@ -16,8 +16,7 @@ import {checkPicture, measurePicture} from './scaling.mjs';
 
 const kStepTimeoutMs = 20000;
 const kSeed = 1;
-const kPrograms = ['oscillo', 'franckhertz', 'waves', 'chargefield'];
-// Per program a script after its first screen; together they type
+// Per program of the list a script after its first screen; together they type
 // letters, digits, F-keys, arrows, Enter and Esc.
 const kKeyScripts = {
   oscillo: 'Enter "7" Enter Up',
@@ -75,7 +74,7 @@ async function canvasPixels(page) {
 }
 
 export async function firefoxTests(base, helpers) {
-  const {siteDir, serve, runHeadless, presses, compareWithSnapshot, report} = helpers;
+  const {programs, siteDir, serve, runHeadless, presses, compareWithSnapshot, report} = helpers;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sim-firefox-'));
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'sim-firefox-downloads-'));
   let browser;
@@ -133,8 +132,8 @@ export async function firefoxTests(base, helpers) {
 
   try {
     // Served: the first screen, then the screen after the keys.
-    for (const program of kPrograms) {
-      const script = kKeyScripts[program];
+    for (const program of programs) {
+      const script = kKeyScripts[program] || '';
       await check(`Firefox: ${program}'s first screen and [${script}] match the headless snapshots`,
                   async (name) => {
         const first = runHeadless(program, '');
@@ -155,7 +154,7 @@ export async function firefoxTests(base, helpers) {
     }
 
     // Each single file opened from disk.
-    for (const program of kPrograms) {
+    for (const program of programs) {
       await check(`Firefox: ${program}'s single file from disk shows the headless first screen`,
                   async (name) => {
         const dir = runHeadless(program, '');

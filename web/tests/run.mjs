@@ -791,7 +791,7 @@ try {
     offline: () => offlineTest(),
     failure: async () => { await failureTests(); await storageRefusedTest(); },
     scaling: () => scalingTests(base, {withPage, untilWaiting, press, report, runHeadless}),
-    firefox: () => firefoxTests(base, {siteDir, serve, runHeadless, presses, compareWithSnapshot, report}),
+    firefox: () => firefoxTests(base, {programs, siteDir, serve, runHeadless, presses, compareWithSnapshot, report}),
     lessons: () => lessonTests(base, {withContext, openPage, untilWaiting, press, presses, report,
                                       runHeadless, decodePng, canvasPixels, compareWithSnapshot,
                                       siteDir, nativeBuild}),
