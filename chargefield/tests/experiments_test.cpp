@@ -58,10 +58,6 @@ std::string german(double value) {
   return text;
 }
 
-bool says(const Experiment& e, const std::string& text) {
-  return e.observe.find(text) != std::string::npos;
-}
-
 // The profile of an experiment: the crossings its screen names and the
 // table's samples (x; value, none inside a sphere).
 struct ShownProfile {
@@ -123,7 +119,7 @@ TEST(Experiments, UnequalChargesAreTheProgramsOwnRecord) {
   TempDir dir;
   simtest::runProgram(PROGRAM_EXE, dir.path(), "");
   EXPECT_EQ(e.files.at("Lad_bild.rec"), dir.readFile("Lad_bild.rec"));
-  EXPECT_TRUE(says(e, "Die Einstellungen des Programms")) << e.observe;
+  EXPECT_TRUE(e.says("Die Einstellungen des Programms")) << e.observe;
 }
 
 // Where the profile crosses zero, as the screen names it: at the places
@@ -147,13 +143,13 @@ TEST(Experiments, TheProfileCrossesZeroWhereTheSentenceSays) {
     ASSERT_EQ(shown.crossings.size(), c.crossings.size()) << shown.crossingRow;
     for (std::size_t k = 0; k < c.crossings.size(); ++k) {
       EXPECT_NEAR(shown.crossings[k], c.crossings[k], 0.1);
-      EXPECT_TRUE(says(e, "x = " + german(shown.crossings[k]))) << e.observe;
+      EXPECT_TRUE(e.says("x = " + german(shown.crossings[k]))) << e.observe;
     }
     if (c.crossings.empty()) {
       EXPECT_EQ(shown.crossingRow.rfind("Keine Nullstelle", 0), 0u) << shown.crossingRow;
-      EXPECT_TRUE(says(e, "keine Nullstelle")) << e.observe;
+      EXPECT_TRUE(e.says("keine Nullstelle")) << e.observe;
     } else {
-      EXPECT_TRUE(says(e, c.crossings.size() == 1 ? "genau eine Nullstelle" : "zwei Nullstellen"))
+      EXPECT_TRUE(e.says(c.crossings.size() == 1 ? "genau eine Nullstelle" : "zwei Nullstellen"))
           << e.observe;
     }
   }
@@ -181,7 +177,7 @@ TEST(Experiments, EqualChargesArePositiveEverywhereAndLowestInTheMiddle) {
   ASSERT_FALSE(lowestAt.empty());
   const double middle = (lowestAt.front() + lowestAt.back()) / 2.0;
   EXPECT_EQ(middle, (p.x1 + p.x2) / 2.0);
-  EXPECT_TRUE(says(e, "überall positiv") && says(e, "in der Mitte, bei x = " + german(middle)))
+  EXPECT_TRUE(e.says("überall positiv") && e.says("in der Mitte, bei x = " + german(middle)))
       << e.observe;
 }
 
@@ -209,9 +205,9 @@ TEST(Experiments, SpheresCloseTogetherActLikeOneChargeFromSomeWayOff) {
   const double one = 100 * (100 * (p.q1 + p.q2) / static_cast<double>(away)) / reference::scan(p);
   EXPECT_NEAR(numberAfter(above.value, "Potential "), one, 0.05 * one);
   EXPECT_NEAR(numberAfter(beside.value, "Potential "), one, 0.05 * one);
-  EXPECT_TRUE(says(e, "Ladung +" + std::to_string(p.q1 + p.q2)) &&
-              says(e, std::to_string(away) + " Pixel über und " + std::to_string(away) +
-                          " Pixel neben der Mitte"))
+  EXPECT_TRUE(e.says("Ladung +" + std::to_string(p.q1 + p.q2)) &&
+              e.says(std::to_string(away) + " Pixel über und " + std::to_string(away) +
+                     " Pixel neben der Mitte"))
       << e.observe;
 }
 

@@ -65,10 +65,6 @@ Characteristic characteristicOf(const Experiment& e, const char* seed) {
   return c;
 }
 
-bool says(const Experiment& e, const std::string& text) {
-  return e.observe.find(text) != std::string::npos;
-}
-
 TEST(Experiments, EachHasATitleASentenceAndItsSettingsFile) {
   const std::vector<Experiment> experiments = simtest::readExperiments("franckhertz");
   ASSERT_EQ(experiments.size(), 3u);
@@ -88,7 +84,7 @@ TEST(Experiments, MercuryIsTheProgramsOwnSettings) {
   dir.copyDriverFiles();
   simtest::runProgram(PROGRAM_EXE, dir.path(), "");
   EXPECT_EQ(e.files.at("ELK.ini"), dir.readFile("ELK.ini"));
-  EXPECT_TRUE(says(e, "Die Einstellungen des Programms")) << e.observe;
+  EXPECT_TRUE(e.says("Die Einstellungen des Programms")) << e.observe;
 }
 
 // The maxima lie one excitation energy apart, within one voltage step; the
@@ -98,7 +94,7 @@ TEST(Experiments, MaximaLieTheExcitationEnergyApart) {
     const Experiment e = simtest::readExperiment("franckhertz", name);
     const double excitation_V = setting(e, "Sprungwert (Real)");
     const double step_V = setting(e, "Schrittweite_f\x81r_Spannung (Real)");
-    EXPECT_TRUE(says(e, "Abstand von etwa " + german(excitation_V) + " V")) << e.observe;
+    EXPECT_TRUE(e.says("Abstand von etwa " + german(excitation_V) + " V")) << e.observe;
     for (const char* seed : kSeeds) {
       SCOPED_TRACE(std::string(name) + ", seed " + seed);
       const Characteristic c = characteristicOf(e, seed);
@@ -114,10 +110,10 @@ TEST(Experiments, MaximaLieTheExcitationEnergyApart) {
     }
   }
   const Experiment neon = simtest::readExperiment("franckhertz", "neon");
-  EXPECT_TRUE(
-      says(neon,
-           "bis " + std::to_string(static_cast<int>(setting(neon, "Anfangs_Ub (Real)"))) + " V") &&
-      says(neon, "zwei Maxima"))
+  EXPECT_TRUE(neon.says("bis " +
+                        std::to_string(static_cast<int>(setting(neon, "Anfangs_Ub (Real)"))) +
+                        " V") &&
+              neon.says("zwei Maxima"))
       << neon.observe;
 }
 
@@ -136,7 +132,7 @@ TEST(Experiments, WithoutCounterVoltageEveryElectronArrives) {
     EXPECT_TRUE(c.fewerThanTwo);
     EXPECT_FALSE(c.shownSpacing_V.has_value());
   }
-  EXPECT_TRUE(says(e, "beim vollen Strom") && says(e, "die Maxima verschwinden")) << e.observe;
+  EXPECT_TRUE(e.says("beim vollen Strom") && e.says("die Maxima verschwinden")) << e.observe;
 }
 
 }  // namespace

@@ -110,6 +110,8 @@ struct Experiment {
   std::string title;
   std::string observe;
   std::map<std::string, std::string> files;
+  // Whether the sentence on what to observe contains text.
+  bool says(const std::string& text) const { return observe.find(text) != std::string::npos; }
 };
 // The experiments of program, in the order of its list; fails the current
 // test (ADD_FAILURE) when the build made none.

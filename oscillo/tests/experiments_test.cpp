@@ -55,10 +55,6 @@ std::optional<double> shownPeriod(const Diagram& d, int oscillation) {
   return numberAfter(d.texts, "Schwingung " + std::to_string(oscillation) + ": Periode ");
 }
 
-bool says(const Experiment& e, const std::string& text) {
-  return e.observe.find(text) != std::string::npos;
-}
-
 TEST(Experiments, EachHasATitleASentenceAndItsSettingsFile) {
   const std::vector<Experiment> experiments = simtest::readExperiments("oscillo");
   ASSERT_EQ(experiments.size(), 4u);
@@ -83,10 +79,10 @@ TEST(Experiments, BeatsEvery360Steps) {
   for (const std::string& text : d.texts) found = found || std::regex_match(text, m, beatLine);
   ASSERT_TRUE(found) << "the diagram measures no beat";
   EXPECT_NEAR(std::stod(m[1]), beat, 4);
-  EXPECT_TRUE(says(e, "alle " + german(beat) + " Schritte eine Schwebung")) << e.observe;
+  EXPECT_TRUE(e.says("alle " + german(beat) + " Schritte eine Schwebung")) << e.observe;
   ASSERT_TRUE(shownPeriod(d, 1) && shownPeriod(d, 2));
-  EXPECT_TRUE(says(e, "Perioden " + german(*shownPeriod(d, 1)) + " und " +
-                          german(*shownPeriod(d, 2)) + " Schritte"))
+  EXPECT_TRUE(e.says("Perioden " + german(*shownPeriod(d, 1)) + " und " +
+                     german(*shownPeriod(d, 2)) + " Schritte"))
       << e.observe;
   // It swells and shrinks: 120 |cos(t / 2)| sin(10.5 t) in degrees, near
   // twice one amplitude about steps 0 and 360, near 0 about step 180.
@@ -112,7 +108,7 @@ TEST(Experiments, CancellationKeepsTheSumAtZero) {
     EXPECT_EQ(row.sum, 0.0) << "step " << row.step;
     EXPECT_NEAR(row.d1, -row.d2, 0.1 + 1e-9) << "step " << row.step;
   }
-  EXPECT_TRUE(says(e, "180 Grad") && says(e, "die Summe bleibt 0")) << e.observe;
+  EXPECT_TRUE(e.says("180 Grad") && e.says("die Summe bleibt 0")) << e.observe;
 }
 
 // A quarter turn apart: the same period, sqrt(2) times one amplitude.
@@ -123,9 +119,9 @@ TEST(Experiments, QuarterTurnGivesRootTwoTimesTheAmplitude) {
   const std::optional<double> largest = numberAfter(d.texts, "Summe: größte Auslenkung ");
   ASSERT_TRUE(largest.has_value());
   EXPECT_NEAR(*largest, amplitude, 0.01 * amplitude);
-  EXPECT_TRUE(says(e, "etwa " + std::to_string(static_cast<int>(std::lround(*largest)))))
+  EXPECT_TRUE(e.says("etwa " + std::to_string(static_cast<int>(std::lround(*largest)))))
       << e.observe;
-  EXPECT_TRUE(says(e, "√2-fachen") && says(e, "(60)")) << e.observe;
+  EXPECT_TRUE(e.says("√2-fachen") && e.says("(60)")) << e.observe;
   // The sum repeats with the period of both, 36 steps.
   for (std::size_t t = 0; t + 36 < d.rows.size(); ++t) {
     EXPECT_NEAR(d.rows[t + 36].sum, d.rows[t].sum, 0.1 + 1e-9) << "step " << t;
@@ -140,7 +136,7 @@ TEST(Experiments, RatioOneToTwoRepeatsWithTheSlowerPeriod) {
   ASSERT_TRUE(shownPeriod(d, 1) && shownPeriod(d, 2));
   EXPECT_EQ(*shownPeriod(d, 1), 72);
   EXPECT_EQ(*shownPeriod(d, 2), 36);
-  EXPECT_TRUE(says(e, "36 statt 72 Schritte") && says(e, "alle 72 Schritte")) << e.observe;
+  EXPECT_TRUE(e.says("36 statt 72 Schritte") && e.says("alle 72 Schritte")) << e.observe;
   ASSERT_GE(d.rows.size(), 2 * 72u + 1);
   for (std::size_t t = 0; t + 72 < d.rows.size(); ++t) {
     EXPECT_NEAR(d.rows[t + 72].sum, d.rows[t].sum, 0.1 + 1e-9) << "step " << t;

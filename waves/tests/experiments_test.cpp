@@ -123,10 +123,6 @@ std::vector<double> transversalHeights(const Snapshot& s) {
   return heights;
 }
 
-bool says(const Experiment& e, const std::string& text) {
-  return e.observe.find(text) != std::string::npos;
-}
-
 TEST(Experiments, EachHasATitleASentenceAndItsSettingsFile) {
   const std::vector<Experiment> experiments = simtest::readExperiments("waves");
   ASSERT_EQ(experiments.size(), 4u);
@@ -147,7 +143,7 @@ TEST(Experiments, TheMarkedParticleSwingsUpAndDownInPlaceAsTheWaveRunsOn) {
   const int marked = setting(e, "Markiertes_Teilchen");
   const int period = setting(e, "Transversal_Periode");
   ASSERT_GT(marked, 0);
-  EXPECT_TRUE(says(e, "F1") && says(e, "auf und ab um seine Ruhelage")) << e.observe;
+  EXPECT_TRUE(e.says("F1") && e.says("auf und ab um seine Ruhelage")) << e.observe;
   const std::vector<Snapshot> shown = steps(e, "F1", period + 1);
   double highest = 1e9, lowest = -1e9;
   for (std::size_t s = 0; s < shown.size(); ++s) {
@@ -186,7 +182,7 @@ TEST(Experiments, TheMarkedParticleSwingsToAndFroInPlaceAsTheCompressionsRunOn) 
   const int period = setting(e, "Longitudinal_Periode");
   const int spacing = setting(e, "Abstand_Longitudinal");
   ASSERT_GT(marked, 0);
-  EXPECT_TRUE(says(e, "F2") && says(e, "hin und her um seine Ruhelage")) << e.observe;
+  EXPECT_TRUE(e.says("F2") && e.says("hin und her um seine Ruhelage")) << e.observe;
   const std::vector<Snapshot> shown = steps(e, "F2", period + 1);
   const double rest = spacing * marked + kLongitudinalXOffset;
   double leftmost = 1e9, rightmost = -1e9;
@@ -224,10 +220,10 @@ TEST(Experiments, CrestsOfTheShortWaveLieOnePeriodApart) {
   const Experiment e = simtest::readExperiment("waves", "kurze-welle");
   const int period = setting(e, "Transversal_Periode");
   const int wavelengthPx = period * kTransversalSpacingPx;
-  EXPECT_TRUE(says(e, "Periode " + std::to_string(period) + ":") &&
-              says(e, "nur " + std::to_string(period) + " Teilchen lang") &&
-              says(e, "alle " + std::to_string(wavelengthPx) + " Pixel") &&
-              says(e, "gut fünf Wellenlängen"))
+  EXPECT_TRUE(e.says("Periode " + std::to_string(period) + ":") &&
+              e.says("nur " + std::to_string(period) + " Teilchen lang") &&
+              e.says("alle " + std::to_string(wavelengthPx) + " Pixel") &&
+              e.says("gut fünf Wellenlängen"))
       << e.observe;
   EXPECT_EQ(kScreenWidth / wavelengthPx, 5);
   for (const Snapshot& s : steps(e, "F1", period)) {
@@ -245,9 +241,9 @@ TEST(Experiments, CrestAndTroughOfTheLongWaveLieHalfAPeriodApart) {
   const Experiment e = simtest::readExperiment("waves", "lange-welle");
   const int period = setting(e, "Transversal_Periode");
   const int halfPx = period / 2 * kTransversalSpacingPx;
-  EXPECT_TRUE(says(e, "Periode " + std::to_string(period) + ":") &&
-              says(e, std::to_string(period) + " Teilchen lang") &&
-              says(e, std::to_string(halfPx) + " Pixel auseinander"))
+  EXPECT_TRUE(e.says("Periode " + std::to_string(period) + ":") &&
+              e.says(std::to_string(period) + " Teilchen lang") &&
+              e.says(std::to_string(halfPx) + " Pixel auseinander"))
       << e.observe;
   int pairs = 0;
   for (const Snapshot& s : steps(e, "F1", period)) {
