@@ -487,6 +487,36 @@
     });
   }
 
+  // A served page fetches and compiles its program's wasm from here, while
+  // the program's script is still on its way; the runtime then takes the
+  // compiled module. Pages from disk bring the wasm inside or, from a
+  // folder, leave it to the runtime (which says why it cannot load it).
+  var wasmFile = program + '.wasm';
+  var compiledWasm = null;
+  if (!window.simEmbedded && /^https?:$/.test(location.protocol) && typeof WebAssembly === 'object' &&
+      WebAssembly.compileStreaming) {
+    compiledWasm = fetch(wasmFile, {credentials: 'same-origin'}).then(function(response) {
+      if (!response.ok) throw new Error('failed to load ' + wasmFile + ' (' + response.status + ')');
+      // Compiled while it arrives; from a server that does not name the
+      // type application/wasm, once all of it is there.
+      if (/^application\/wasm/.test(response.headers.get('Content-Type') || '')) {
+        return WebAssembly.compileStreaming(response);
+      }
+      return response.arrayBuffer().then(function(bytes) { return WebAssembly.compile(bytes); });
+    }, function(error) {
+      throw new Error('failed to load ' + wasmFile + ': ' + error.message);
+    });
+    compiledWasm.catch(function() {});  // said once the runtime asks for it
+  }
+  function instantiateWasm(imports, receive) {
+    compiledWasm.then(function(module) {
+      return WebAssembly.instantiate(module, imports).then(function(instance) {
+        receive(instance, module);
+      });
+    }).catch(function(error) { failWith(error && error.message ? error.message : error); });
+    return {};
+  }
+
   window.Module = {
     sim: sim,
     print: function(text) { console.log(text); },
@@ -496,6 +526,7 @@
       if (lastErrors.length > kErrorLines) lastErrors.shift();
     },
     locateFile: function(path) { return path; },
+    instantiateWasm: compiledWasm ? instantiateWasm : undefined,
     onAbort: function(what) { failWith(what); },
     // A file of the start has arrived: the start is still on its way.
     monitorRunDependencies: function() {
