@@ -286,8 +286,9 @@ class BrowserFrontEnd : public FrontEnd {
     sim_program_ended(code);
   }
 
-  void offerDownload(const std::string& hostPath) override {
+  bool offerDownload(const std::string& hostPath) override {
     sim_offer_download(hostPath.c_str());
+    return true;
   }
 
   // The external editor is the page's editor: it opens the file named by
