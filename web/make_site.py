@@ -11,8 +11,9 @@ The programs, their titles and descriptions come from programs/list.txt,
 the teachers' notes from docs/hinweise/<program>.txt; the pictures, icons
 and the settings files a page brings along (build/programs/<program>/)
 from the native build. The parts are in sitegen/: the settings files of
-the pages (page_files), the key lists read from the programs themselves
-(key_lists, by way of headless), the page templates (pages), the web app
+the pages (page_files), the key lists read from the programs themselves,
+which also label the pages' buttons (key_lists, by way of headless), the
+page templates (pages), the web app
 (webapp) and the pages from disk with their bundle (offline).
 
 Usage: make_site.py ROOT WASM_BUILD HOST_BUILD SITE
@@ -44,7 +45,7 @@ def main():
     site_icon = f'icons/32x32/{webapp.APP_ICON}.png'
 
     files = {p.name: page_files.page_files(host_build, p.name) for p in programs}
-    keys = {p.name: key_lists.key_lines(host_build, p.name, files[p.name]) for p in programs}
+    keys = {p.name: key_lists.screen_lists(host_build, p.name, files[p.name]) for p in programs}
     program_pages = {}
     for program in programs:
         name = program.name
@@ -56,7 +57,8 @@ def main():
         encoded = {file_name: base64.b64encode(content).decode('ascii')
                    for file_name, content in files[name].items()}
         fill = page_files.filled_entries(name, files[name])
-        program_pages[name] = pages.program_page(root, program, {'files': encoded, 'fill': fill})
+        program_pages[name] = pages.program_page(root, program, {'files': encoded, 'fill': fill},
+                                                 keys[name])
         write(os.path.join(site, f'{name}.html'), program_pages[name])
 
     pictures = {p.name: f'pictures/{p.name}.png' for p in programs}
