@@ -98,13 +98,15 @@ class PageWords:
     entries: list
 
 
-def _form(esc_text=None):
+def _form(yes_no_fields, esc_text=None):
     """The keys of a form of the toolbox that the program does not name:
-    the arrows and Enter move between the fields, Esc leaves the form
-    (esc_text: what that does, unless the program says it)."""
+    the arrows and Enter move between the fields, "j" and "n" answer its
+    yes/no fields, Esc leaves the form (esc_text: what that does, unless
+    the program says it)."""
     entries = [Entry(('Up', 'Down'), 'voriges / nächstes Feld',
                      {'Up': 'voriges Feld', 'Down': 'nächstes Feld'}),
-               Entry(('Enter',), 'Wert übernehmen, nächstes Feld', {'Enter': 'weiter'})]
+               Entry(('Enter',), 'Wert übernehmen, nächstes Feld', {'Enter': 'weiter'}),
+               Entry(('j', 'n'), f'ja / nein in {yes_no_fields}', {'j': 'ja', 'n': 'nein'})]
     if esc_text:
         entries.append(Entry(('Esc',), esc_text, {'Esc': 'Ende'}))
     return PageWords(entries)
@@ -117,7 +119,7 @@ _QUIT_FIELD = 'Down Down Down Down Down Down Down Down Down F1'
 
 SCREENS = {
     'oscillo': [
-        Screen('Eingabe der Werte', [_form('Programm beenden')]),
+        Screen('Eingabe der Werte', [_form('„Beenden ?“', 'Programm beenden')]),
         Screen('Zeiger', [GraphicsTexts(_ENTER7)]),
         Screen('Liniendiagramm (d)', [GraphicsTexts(_ENTER7 + ' "d"', since=_ENTER7)]),
     ],
@@ -137,7 +139,7 @@ SCREENS = {
                              shown_keys='jede andere Taste')])]),
     ],
     'chargefield': [
-        Screen('Eingabe', [_form(), KeyBar(''),
+        Screen('Eingabe', [_form('„hohe Auflösung“ und „Beenden ?“'), KeyBar(''),
                            Sentence(_QUIT_FIELD, [(('Esc',), 'ESC', 'Programm verlassen',
                                                    {'Esc': 'Ende'})])]),
         Screen('Bild (F10)', [

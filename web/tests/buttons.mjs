@@ -13,12 +13,12 @@ import path from 'node:path';
 // The keys each program uses, by their key-script names (a single
 // character: the character the button types).
 const kProgramKeys = {
-  oscillo: ['Up', 'Down', 'Enter', 'Esc', 'p', 's', 'd', 'Alt-X', 'F1', 'F2', 'F3', 'F4', 'F5', 'F6',
-            'F7', 'F8', 'F9', 'F10'],
+  oscillo: ['Up', 'Down', 'Enter', 'j', 'n', 'Esc', 'p', 's', 'd', 'Alt-X', 'F1', 'F2', 'F3', 'F4',
+            'F5', 'F6', 'F7', 'F8', 'F9', 'F10'],
   franckhertz: ['F1', 'Space', '+', '-', 'e', 'k', 'Esc', 's'],
   waves: ['F1', 'F2', 'F3', 'F4', 'F9', 'F10', 'Esc', 'j', 'n', 'Space'],
-  chargefield: ['Up', 'Down', 'Left', 'Right', 'Enter', 'Esc', 'F1', 'F6', 'F10', 'h', 'l', '1', '2',
-                '3', '4', '5', '6', 'Space', '+', '-', 'v', 's'],
+  chargefield: ['Up', 'Down', 'Left', 'Right', 'Enter', 'j', 'n', 'Esc', 'F1', 'F6', 'F10', 'h', 'l',
+                '1', '2', '3', '4', '5', '6', 'Space', '+', '-', 'v', 's'],
 };
 // Labels the issue names, and what the start page must say besides.
 const kLabels = {oscillo: {p: 'Pause', d: 'Diagramm'}, franckhertz: {k: 'Kennlinie', '+': 'Ub'}};
