@@ -104,9 +104,11 @@
   }
   // Full screen shows the picture and the buttons under it, so that a touch
   // board can work the program; the same button ends it ("Vollbild
-  // beenden"), as do Esc and F11.
+  // beenden"), not only Esc. A browser without full screen for a page
+  // (phones) does not show the button.
   var fullScreenArea = document.querySelector('main');
   var fullScreenButton = document.getElementById('fullscreen');
+  fullScreenButton.hidden = !fullScreenArea.requestFullscreen && !fullScreenArea.webkitRequestFullscreen;
   function fullScreenElement() {
     return document.fullscreenElement || document.webkitFullscreenElement || null;
   }
