@@ -39,6 +39,10 @@
     editedText: null,
   };
 
+  // The settings' database, opened by the page's head (program.html) as
+  // early as it can; browser_pre.js takes it over.
+  sim.storageOpening = window.simStorageOpening || null;
+
   function readInitialFiles() {
     var block = document.getElementById('initial-files');
     if (!block) return {};

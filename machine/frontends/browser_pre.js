@@ -198,11 +198,10 @@
 
   // The stored files are read while the program's wasm is still being
   // fetched and compiled: preInit runs as soon as the runtime's script is
-  // evaluated, and the run waits for the storage like for the wasm.
-  Module['preInit'] = [].concat(Module['preInit'] || [], function() {
-    FS.mkdirTree(home);
-    FS.mount(IDBFS, {}, home);
-    addRunDependency('sim-storage');
+  // evaluated, and the run waits for the storage like for the wasm. The
+  // page has begun to open the database already (sim.storageOpening);
+  // IDBFS takes it when it is laid out as IDBFS expects, else opens it.
+  function readStoredFiles() {
     try {
       FS.syncfs(true, function(error) {
         if (error) refuseStorage(error);
@@ -212,6 +211,19 @@
       refuseStorage(e);
       removeRunDependency('sim-storage');
     }
+  }
+  Module['preInit'] = [].concat(Module['preInit'] || [], function() {
+    FS.mkdirTree(home);
+    FS.mount(IDBFS, {}, home);
+    addRunDependency('sim-storage');
+    (sim.storageOpening || Promise.resolve(null)).then(function(db) {
+      if (db && db.version === IDBFS.DB_VERSION && db.objectStoreNames.contains(IDBFS.DB_STORE_NAME)) {
+        IDBFS.dbs[home] = db;
+      } else if (db) {
+        db.close();
+      }
+      readStoredFiles();
+    });
   });
 
   var initialized = Module['onRuntimeInitialized'];
