@@ -1,7 +1,7 @@
 // Browser tests of the picture: at projector, laptop, full-HD and tablet
 // sizes it fills at least 90 % of the width or height that the page's bar
-// and the program's buttons (at most a quarter of the window's height)
-// leave it, with square pixels, sharp (the frame enlarged pixel by pixel),
+// and the program's buttons (at most a quarter of the window's height, on
+// an upright tablet 40 %) leave it, with square pixels, sharp (the frame enlarged pixel by pixel),
 // also in full screen; the picture button downloads the headless snapshot
 // enlarged by a whole number without disturbing the program. run.mjs
 // passes its helpers in.
@@ -69,7 +69,11 @@ function checkPicture(shown, [frameWidth, frameHeight]) {
       shown.top + shown.height > areaTop + viewHeight + 0.5) {
     problems.push(`picture at ${shown.left},${shown.top} leaves its area`);
   }
-  if (shown.keys > 0.25 * shown.window[1]) {
+  // Across, the buttons leave the picture most of the height; upright,
+  // where the picture is limited by the width, they may take up to the
+  // page's limit of 40 %.
+  const keysShare = shown.window[0] >= shown.window[1] ? 0.25 : 0.4;
+  if (shown.keys > keysShare * shown.window[1]) {
     problems.push(`the buttons take ${shown.keys} px of ${shown.window[1]}`);
   }
   // Square pixels: the shape of the frame, up to the rounding of one side.
