@@ -148,8 +148,9 @@ struct FileResult {
 FileResult replaceFileContents(std::string_view dosName, std::string_view bytes);
 
 // Hands a file the program has written to the user beyond the machine: the
-// browser offers it as a download; elsewhere it stays where it was written.
-void offerDownload(std::string_view dosName);
+// browser offers it as a download (true: the user finds it among the
+// browser's downloads); elsewhere it stays where it was written (false).
+bool offerDownload(std::string_view dosName);
 
 // A file of bytes for fixed-size records. Every failing operation ends
 // the program with runError.

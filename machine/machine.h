@@ -75,9 +75,10 @@ class FrontEnd {
   virtual int runExternal(const std::string& hostProgram, const std::vector<std::string>& hostArgs);
 
   // The program has written the file hostPath for the user to take away
-  // (a table, a picture). The browser offers it as a download; elsewhere
-  // the file is already where the user can find it.
-  virtual void offerDownload(const std::string& /*hostPath*/) {}
+  // (a table, a picture). The browser offers it as a download and returns
+  // true: the user finds it among the browser's downloads. Elsewhere the
+  // file is already where the user can find it (false).
+  virtual bool offerDownload(const std::string& /*hostPath*/) { return false; }
 };
 
 // Options of the headless front end (also read from SIM_* variables).

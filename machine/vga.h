@@ -70,6 +70,11 @@ std::uint8_t peekByte(std::uint16_t offset);
 
 // For front ends and snapshots.
 const std::uint8_t* frameBuffer();  // kFrameBytes bytes
+// The character the text services last wrote into each cell since the
+// mode switch (code page 437; a blank where none was written), row by
+// row. Pixels drawn over a cell leave its character; scrolling moves it.
+using TextCells = std::array<std::array<std::uint8_t, kTextColumns>, kTextRows>;
+const TextCells& textCells();
 const Palette& dac();
 const Palette& defaultPalette();  // the standard VGA default palette
 

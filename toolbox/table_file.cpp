@@ -15,6 +15,9 @@ namespace {
 
 // Longest line of a message box that still fits the screen.
 constexpr std::size_t kMessageLineMax = 70;
+// Behind the file's name when the browser took the file as a download.
+constexpr char kDownloadedLines[] =
+    ", vom Browser heruntergeladen;(meist in den Ordner \"Downloads\").";
 
 // Keeps a message line within the box: a long path loses its beginning.
 ShortString fitLine(const ShortString& line) {
@@ -64,7 +67,12 @@ ShortString saveTableFile(const char* dosName, std::string_view contents,
                          result.reason + " (Fehler " + intToText(result.code) + ");" + outcome +
                          fitLine(cp(where.parent_path().string())));
   }
-  dos::offerDownload(dosName);
+  if (dos::offerDownload(dosName)) {
+    // In the browser the file in the working directory is out of the
+    // user's reach; the download is where it went.
+    return toShortString(cp(savedIntro) + ";" + fitLine(cp(where.filename().string())) +
+                         cp(kDownloadedLines) + " QUIET");
+  }
   return toShortString(cp(savedIntro) + ";" + fitLine(cp(where.string())) + " QUIET");
 }
 

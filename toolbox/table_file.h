@@ -27,7 +27,8 @@ std::string tableLine(std::initializer_list<std::string_view> cells);
 // file, if any, is replaced only by the complete new one. In the browser
 // the file is then offered as a download. Returns the message box text:
 // savedIntro (for example "Die Kennlinie steht in") and the file's full
-// path, or why the file could not be written and that nothing was lost.
+// path (in the browser: its name and that the browser downloaded it), or
+// why the file could not be written and that nothing was lost.
 ShortString saveTableFile(const char* dosName, std::string_view contents,
                           std::string_view savedIntro);
 

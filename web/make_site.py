@@ -12,10 +12,11 @@ the teachers' notes from docs/hinweise/<program>.txt; the pictures, icons,
 the settings files a page brings along (build/programs/<program>/) and the
 prepared experiments (build/versuche/<program>/) from the native build.
 The parts are in sitegen/: the settings files of the pages (page_files),
-the key lists read from the programs themselves (key_lists, by way of
-headless), the experiments (experiments), what shared links need and the
-QR code library (share), the page templates (pages), the web app (webapp)
-and the pages from disk with their bundle (offline).
+the key lists read from the programs themselves, which also label the
+pages' buttons (key_lists, by way of headless), the experiments
+(experiments), what shared links need and the QR code library (share),
+the page templates (pages), the web app (webapp) and the pages from disk
+with their bundle (offline).
 
 Usage: make_site.py ROOT WASM_BUILD HOST_BUILD SITE
 """
@@ -47,7 +48,7 @@ def main():
     site_icon = f'icons/32x32/{webapp.APP_ICON}.png'
 
     files = {p.name: page_files.page_files(host_build, p.name) for p in programs}
-    keys = {p.name: key_lists.key_lines(host_build, p.name, files[p.name]) for p in programs}
+    keys = {p.name: key_lists.screen_lists(host_build, p.name, files[p.name]) for p in programs}
     lessons = {p.name: experiments.read_experiments(host_build, p.name) for p in programs}
     program_pages = {}
     for program in programs:
@@ -67,7 +68,8 @@ def main():
                         for e in lessons[name]}
         program_pages[name] = pages.program_page(
             root, program, {'files': encoded, 'fill': fill, 'versuche': page_lessons,
-                            'settings': share.settings_description(host_build, name, files[name])})
+                            'settings': share.settings_description(host_build, name, files[name])},
+            keys[name])
         write(os.path.join(site, f'{name}.html'), program_pages[name])
 
     pictures = {p.name: f'pictures/{p.name}.png' for p in programs}

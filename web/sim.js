@@ -1,5 +1,5 @@
 // The page side of the browser front end (machine/frontends/browser.cpp):
-// the canvas, keys and on-screen buttons, the PC speaker through Web
+// the canvas, keys and the program's buttons, the PC speaker through Web
 // Audio, the page editor for settings files and the end of the program.
 // The program calls these functions through Module.sim; waits of the
 // program are resumed by the wakeUp callbacks given here.
@@ -38,6 +38,10 @@
     storageNote: null,  // why settings cannot be kept, once said
     editedText: null,
   };
+
+  // The settings' database, opened by the page's head (program.html) as
+  // early as it can; browser_pre.js takes it over.
+  sim.storageOpening = window.simStorageOpening || null;
 
   function readInitialFiles() {
     var block = document.getElementById('initial-files');
@@ -102,14 +106,35 @@
         (event.getModifierState && event.getModifierState('AltGraph') ? kModAltGraph : 0);
     enqueue(pageEvent(kEventKey, key, event.code, mods));
   }
+  // Full screen shows the picture and the buttons under it, so that a touch
+  // board can work the program; the same button ends it ("Vollbild
+  // beenden"), not only Esc. A browser without full screen for a page
+  // (phones) does not show the button.
+  var fullScreenArea = document.querySelector('main');
+  var fullScreenButton = document.getElementById('fullscreen');
+  fullScreenButton.hidden = !fullScreenArea.requestFullscreen && !fullScreenArea.webkitRequestFullscreen;
+  function fullScreenElement() {
+    return document.fullscreenElement || document.webkitFullscreenElement || null;
+  }
   function toggleFullScreen() {
-    if (document.fullscreenElement) {
-      document.exitFullscreen();
-    } else if (display.requestFullscreen) {
-      display.requestFullscreen().then(function() { canvas.focus(); }).catch(function() {});
+    if (fullScreenElement()) {
+      (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+      return;
+    }
+    var request = fullScreenArea.requestFullscreen || fullScreenArea.webkitRequestFullscreen;
+    if (!request) return;
+    var asked = request.call(fullScreenArea);
+    if (asked && asked.then) asked.then(function() { canvas.focus(); }).catch(function() {});
+  }
+  function fullScreenChanged() {
+    fullScreenButton.textContent = fullScreenElement() ? 'Vollbild beenden' : 'Vollbild';
+    if (!fullScreenElement() || document.activeElement === fullScreenButton) {
+      canvas.focus({preventScroll: true});
     }
   }
-  document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
+  document.addEventListener('fullscreenchange', fullScreenChanged);
+  document.addEventListener('webkitfullscreenchange', fullScreenChanged);
+  fullScreenButton.addEventListener('click', toggleFullScreen);
   document.getElementById('save-picture').addEventListener('click', function() {
     if (Module._sim_save_picture) Module._sim_save_picture();
     canvas.focus();
@@ -147,32 +172,100 @@
   canvas.addEventListener('touchstart', function(event) { event.preventDefault(); },
                           {passive: false});
 
-  // On-screen keys: a touch sends its key when the finger is lifted on the
-  // button (pointerup, at once, without the delay or the zoom of a double
-  // tap); mouse and keyboard (Enter/Space on a focused button) come as
-  // click. A click right after a pointerup of the same press is ignored.
-  function pressButton(button) {
-    startAudio();
-    if (sim.ended === null) enqueue(pageEvent(kEventButton, button.dataset.key));
-    if (document.activeElement !== textInput) canvas.focus({preventScroll: true});
+  // --- the program's buttons -------------------------------------------------
+  // One button per key of the program, made at build time from its key
+  // lists: a named key (data-key) goes to the program by its name in key
+  // scripts, a character (data-text) as typed text. A press sends the key
+  // at once; held down with the mouse or a finger it repeats like a
+  // keyboard, after kRepeatDelayMs and then every kRepeatIntervalMs, until
+  // it is released or the pointer leaves the button. Enter or Space on a
+  // focused button (a click without a pointer) sends the key once.
+  var kRepeatDelayMs = 500;
+  var kRepeatIntervalMs = 100;
+  // The key held: its button and pointer, when it was pressed and the
+  // number of its next repeat (repeat n is due kRepeatDelayMs + (n - 1) *
+  // kRepeatIntervalMs after the press).
+  var heldKey = null;  // {button, pointerId, since, next, timer}
+
+  function sendButtonKey(button) {
+    if (sim.ended !== null) return;
+    if (button.dataset.text) {
+      enqueue(pageEvent(kEventText, button.dataset.text));
+    } else {
+      enqueue(pageEvent(kEventButton, button.dataset.key));
+    }
   }
-  document.querySelectorAll('#keys button[data-key]').forEach(function(button) {
-    var touchedAt = -1;
-    button.addEventListener('pointerdown', function(event) { event.preventDefault(); });
-    button.addEventListener('pointerup', function(event) {
-      if (event.pointerType !== 'touch' && event.pointerType !== 'pen') return;
+  function releaseKey() {
+    if (!heldKey) return;
+    clearTimeout(heldKey.timer);
+    heldKey.button.classList.remove('held');
+    heldKey = null;
+  }
+  // A timer that comes late sends one repeat; the ones it missed are not
+  // made up in a burst.
+  function scheduleRepeat() {
+    var due = heldKey.since + kRepeatDelayMs + (heldKey.next - 1) * kRepeatIntervalMs;
+    heldKey.timer = setTimeout(function() {
+      if (!heldKey) return;
+      sendButtonKey(heldKey.button);
+      var late = performance.now() - heldKey.since - kRepeatDelayMs;
+      heldKey.next = Math.max(heldKey.next + 1, Math.floor(late / kRepeatIntervalMs) + 2);
+      scheduleRepeat();
+    }, Math.max(0, due - performance.now()));
+  }
+  function holdKey(button, pointerId) {
+    releaseKey();
+    heldKey = {button: button, pointerId: pointerId, since: performance.now(), next: 1, timer: null};
+    button.classList.add('held');
+    sendButtonKey(button);
+    scheduleRepeat();
+  }
+  function endOfHold(event) {
+    if (heldKey && event.pointerId === heldKey.pointerId) releaseKey();
+  }
+  document.querySelectorAll('#program-keys button').forEach(function(button) {
+    button.addEventListener('pointerdown', function(event) {
+      if (event.pointerType === 'mouse' && event.button !== 0) return;
+      // The picture keeps the keyboard's focus; a finger may slide off the
+      // button to end the hold.
       event.preventDefault();
-      touchedAt = event.timeStamp;
-      pressButton(button);
+      if (button.hasPointerCapture && button.hasPointerCapture(event.pointerId)) {
+        button.releasePointerCapture(event.pointerId);
+      }
+      startAudio();
+      if (document.activeElement !== textInput) canvas.focus({preventScroll: true});
+      holdKey(button, event.pointerId);
+    });
+    ['pointerup', 'pointercancel', 'pointerleave'].forEach(function(type) {
+      button.addEventListener(type, endOfHold);
     });
     button.addEventListener('click', function(event) {
-      if (touchedAt >= 0 && event.timeStamp - touchedAt < 1000) {
-        touchedAt = -1;
-        return;
-      }
-      pressButton(button);
+      if (event.detail !== 0) return;  // the pointer's press was sent on pointerdown
+      startAudio();
+      sendButtonKey(button);
     });
+    button.addEventListener('contextmenu', function(event) { event.preventDefault(); });
   });
+  window.addEventListener('blur', releaseKey);
+  document.addEventListener('visibilitychange', releaseKey);
+
+  // --- the hint to click into the picture ------------------------------------
+  // Shown while the keys of the keyboard do not reach the program (the
+  // picture, or the text input of the on-screen keyboard, has no focus).
+  var kClickHint = 'Klicken Sie in das Bild, dann kommen die Tasten beim Programm an.';
+  function updateClickHint() {
+    if (sim.firstFrameMs === null || sim.ended !== null || sim.failed || editorDone) return;
+    var active = document.activeElement;
+    var keysArrive = document.hasFocus() && (active === canvas || active === textInput);
+    statusLine.textContent = keysArrive ? '' : kClickHint;
+  }
+  // Focus moves after these events: the hint follows once it has.
+  function clickHintSoon() { setTimeout(updateClickHint, 0); }
+  document.addEventListener('focusin', clickHintSoon);
+  document.addEventListener('focusout', clickHintSoon);
+  window.addEventListener('focus', clickHintSoon);
+  window.addEventListener('blur', clickHintSoon);
+
   document.getElementById('keyboard').addEventListener('click', function() { textInput.focus(); });
 
   // --- waits ---------------------------------------------------------------
@@ -270,8 +363,8 @@
     enlargeArea(x, y, w, h);
     if (sim.firstFrameMs === null) {
       sim.firstFrameMs = performance.now();  // since the page was opened
-      statusLine.textContent = 'Klicken Sie in das Bild, dann kommen die Tasten beim Programm an.';
       canvas.focus({preventScroll: true});
+      updateClickHint();
     }
   };
 
@@ -340,6 +433,7 @@
     editorDone = null;
     editor.hidden = true;
     canvas.focus({preventScroll: true});
+    updateClickHint();
     done(saved);
   }
   document.getElementById('editor-save').addEventListener('click', function() {
@@ -491,6 +585,36 @@
     });
   }
 
+  // A served page fetches and compiles its program's wasm from here, while
+  // the program's script is still on its way; the runtime then takes the
+  // compiled module. Pages from disk bring the wasm inside or, from a
+  // folder, leave it to the runtime (which says why it cannot load it).
+  var wasmFile = program + '.wasm';
+  var compiledWasm = null;
+  if (!window.simEmbedded && /^https?:$/.test(location.protocol) && typeof WebAssembly === 'object' &&
+      WebAssembly.compileStreaming) {
+    compiledWasm = fetch(wasmFile, {credentials: 'same-origin'}).then(function(response) {
+      if (!response.ok) throw new Error('failed to load ' + wasmFile + ' (' + response.status + ')');
+      // Compiled while it arrives; from a server that does not name the
+      // type application/wasm, once all of it is there.
+      if (/^application\/wasm/.test(response.headers.get('Content-Type') || '')) {
+        return WebAssembly.compileStreaming(response);
+      }
+      return response.arrayBuffer().then(function(bytes) { return WebAssembly.compile(bytes); });
+    }, function(error) {
+      throw new Error('failed to load ' + wasmFile + ': ' + error.message);
+    });
+    compiledWasm.catch(function() {});  // said once the runtime asks for it
+  }
+  function instantiateWasm(imports, receive) {
+    compiledWasm.then(function(module) {
+      return WebAssembly.instantiate(module, imports).then(function(instance) {
+        receive(instance, module);
+      });
+    }).catch(function(error) { failWith(error && error.message ? error.message : error); });
+    return {};
+  }
+
   window.Module = {
     sim: sim,
     print: function(text) { console.log(text); },
@@ -500,6 +624,7 @@
       if (lastErrors.length > kErrorLines) lastErrors.shift();
     },
     locateFile: function(path) { return path; },
+    instantiateWasm: compiledWasm ? instantiateWasm : undefined,
     onAbort: function(what) { failWith(what); },
     // A file of the start has arrived: the start is still on its way.
     monitorRunDependencies: function() {

@@ -286,8 +286,9 @@ class BrowserFrontEnd : public FrontEnd {
     sim_program_ended(code);
   }
 
-  void offerDownload(const std::string& hostPath) override {
+  bool offerDownload(const std::string& hostPath) override {
     sim_offer_download(hostPath.c_str());
+    return true;
   }
 
   // The external editor is the page's editor: it opens the file named by
@@ -416,10 +417,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void sim_place_picture(int frameWidth, int frame
   sim_set_placement(picture.x, picture.y, picture.width, picture.height, placement.enlarge);
 }
 
-// The page's picture button: the screen as the snapshots' PNG, named after
-// the program and the local time. The program's screen and keys stay.
+// The page's picture button: the screen picture enlarged for a worksheet
+// (as the window's F12 saves it), named after the program and the local
+// time. The program's screen and keys stay.
 extern "C" EMSCRIPTEN_KEEPALIVE void sim_save_picture() {
-  const std::vector<std::uint8_t> png = machine::present::screenPng();
+  const std::vector<std::uint8_t> png = machine::present::savedPicturePng();
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -198,10 +198,13 @@
     return true;
   }
 
-  Module['preRun'] = [].concat(Module['preRun'] || [], function() {
-    FS.mkdirTree(home);
-    FS.mount(IDBFS, {}, home);
-    addRunDependency('sim-storage');
+  // The stored files are read while the program's wasm is still being
+  // fetched and compiled: preInit runs as soon as the runtime's script is
+  // evaluated, and the run waits for the storage like for the wasm. The
+  // page has begun to open the program's own database already
+  // (sim.storageOpening); IDBFS takes it when it is the working
+  // directory's and laid out as IDBFS expects, else opens its own.
+  function readStoredFiles() {
     try {
       FS.syncfs(true, function(error) {
         if (error) refuseStorage(error);
@@ -211,23 +214,41 @@
       refuseStorage(e);
       removeRunDependency('sim-storage');
     }
+  }
+  Module['preInit'] = [].concat(Module['preInit'] || [], function() {
+    FS.mkdirTree(home);
+    FS.mount(IDBFS, {}, home);
+    addRunDependency('sim-storage');
+    (sim.storageOpening || Promise.resolve(null)).then(function(db) {
+      // The page opens the program's own database; an experiment or a
+      // shared link keeps its files in another one, which IDBFS opens.
+      if (db && db.name === home && db.version === IDBFS.DB_VERSION &&
+          db.objectStoreNames.contains(IDBFS.DB_STORE_NAME)) {
+        IDBFS.dbs[home] = db;
+      } else if (db) {
+        db.close();
+      }
+      readStoredFiles();
+    });
   });
 
   var initialized = Module['onRuntimeInitialized'];
   Module['onRuntimeInitialized'] = function() {
+    // The driver files are copied from the page's package at every start
+    // and so are not stored; the files the page brings along (or fills in)
+    // are, like every file the program writes.
     var drivers = FS.analyzePath('/drivers').exists ? FS.readdir('/drivers') : [];
-    var changed = false;
     drivers.forEach(function(name) {
       if (name === '.' || name === '..') return;
       var packed = FS.readFile('/drivers/' + name);
       var target = home + '/' + name;
       if (FS.analyzePath(target).exists && sameBytes(FS.readFile(target), packed)) return;
       FS.writeFile(target, packed);
-      changed = true;
     });
     var initial = sim.initialFiles || {};
     var files = initial.files || {};
     var fill = initial.fill || {};
+    var brought = [];
     Object.keys(files).forEach(function(name) {
       var existing = findInHome(name);
       if (!existing) {
@@ -235,17 +256,14 @@
         var bytes = new Uint8Array(raw.length);
         for (var i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
         FS.writeFile(home + '/' + name, bytes);
-        changed = true;
+        brought.push(home + '/' + name);
       } else if (fill[name] && fillEmptyKeys(existing, fill[name])) {
-        changed = true;
+        brought.push(existing);
       }
     });
     FS.chdir(home);
     watchWrites();
-    if (changed) {
-      fullSyncWanted = true;
-      queueStore();
-    }
+    brought.forEach(written);
     if (initialized) initialized();
   };
 })();

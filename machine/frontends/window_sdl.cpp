@@ -442,7 +442,7 @@ class WindowFrontEnd : public FrontEnd {
     fullRedraw_ = true;
   }
 
-  // Saves the screen at the machine's own resolution into the pictures
+  // Saves the screen picture, enlarged for a worksheet, into the pictures
   // folder and says where in the title for a few seconds. The program's
   // screen and key buffer stay as they are.
   void savePicture() {

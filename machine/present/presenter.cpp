@@ -284,6 +284,28 @@ std::vector<std::uint8_t> screenPng() {
   return detail::encodePng(frame);
 }
 
+Frame enlargedFrame(const Frame& frame, int factor) {
+  Frame big;
+  big.width = frame.width * factor;
+  big.height = frame.height * factor;
+  big.pixels.resize(static_cast<std::size_t>(big.width) * big.height);
+  for (int y = 0; y < frame.height; ++y) {
+    const std::uint32_t* from = frame.pixels.data() + static_cast<std::size_t>(y) * frame.width;
+    std::uint32_t* row = big.pixels.data() + static_cast<std::size_t>(y) * factor * big.width;
+    for (int x = 0; x < frame.width; ++x) std::fill_n(row + x * factor, factor, from[x]);
+    for (int copy = 1; copy < factor; ++copy) {
+      std::copy_n(row, big.width, row + static_cast<std::size_t>(copy) * big.width);
+    }
+  }
+  return big;
+}
+
+std::vector<std::uint8_t> savedPicturePng() {
+  Frame frame;
+  renderScreen(frame, RenderOptions{.blinkOn = true, .showCursor = false});
+  return detail::encodePng(enlargedFrame(frame, savedPictureFactor(frame.width)));
+}
+
 fs::path picturesFolder(const std::function<const char*(const char*)>& getenv) {
   const char* homeValue = getenv("HOME");
   const fs::path home = homeValue && *homeValue ? fs::path(homeValue) : fs::path(".");
@@ -358,7 +380,7 @@ std::optional<fs::path> saveScreenPicture(const fs::path& folder, const std::str
   for (int number = 2; fs::exists(path, error); ++number) {
     path = folder / (stem + "-" + std::to_string(number) + ".png");
   }
-  const std::vector<std::uint8_t> png = screenPng();
+  const std::vector<std::uint8_t> png = savedPicturePng();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   out.close();

@@ -145,6 +145,22 @@ std::optional<Rect> changedArea(const Frame& from, const Frame& to);
 // machine's own resolution.
 std::vector<std::uint8_t> screenPng();
 
+// The screen picture a user saves (the window's F12, the page's "Bild
+// speichern") is the snapshot's picture enlarged by a whole number, each
+// pixel a square of factor x factor, to at least kSavedPictureMinWidthPx
+// wide: sharp on a worksheet. 640 x 350 and the text screen's 720 x 400
+// are doubled, mode 13h's 320 x 200 taken four times.
+constexpr int kSavedPictureMinWidthPx = 1280;
+constexpr int savedPictureFactor(int frameWidth) {
+  return frameWidth <= 0 ? 1 : (kSavedPictureMinWidthPx + frameWidth - 1) / frameWidth;
+}
+static_assert(savedPictureFactor(640) == 2 && savedPictureFactor(720) == 2 &&
+              savedPictureFactor(320) == 4);
+// frame with each pixel made a square of factor x factor.
+Frame enlargedFrame(const Frame& frame, int factor);
+// The saved picture as PNG.
+std::vector<std::uint8_t> savedPicturePng();
+
 // The user's pictures folder as `xdg-user-dir PICTURES` finds it:
 // XDG_PICTURES_DIR from the environment or from user-dirs.dirs (in
 // $XDG_CONFIG_HOME or ~/.config), else ~/Bilder or ~/Pictures when they
@@ -166,9 +182,9 @@ NoticeStrip noticeStrip(const std::string& textCp437, int areaWidth, int scale);
 // "program-YYYY-MM-DD-HH-MM-SS.png" for a local time.
 std::string pictureName(const std::string& program, const std::tm& localTime);
 
-// Saves the screen picture into folder under pictureName (with "-2", "-3"
-// ... when that name is taken). Returns the file's path, or none when it
-// cannot be written.
+// Saves the screen picture (savedPicturePng) into folder under
+// pictureName (with "-2", "-3" ... when that name is taken). Returns the
+// file's path, or none when it cannot be written.
 std::optional<std::filesystem::path> saveScreenPicture(const std::filesystem::path& folder,
                                                        const std::string& program);
 

@@ -636,8 +636,8 @@ FileResult replaceFileContents(std::string_view dosName, std::string_view bytes)
   return {code, cp437::fromUtf8(replaceFailureReason(error, code))};
 }
 
-void offerDownload(std::string_view dosName) {
-  if (machine::detail::haveFrontEnd()) machine::frontEnd().offerDownload(hostPath(dosName));
+bool offerDownload(std::string_view dosName) {
+  return machine::detail::haveFrontEnd() && machine::frontEnd().offerDownload(hostPath(dosName));
 }
 
 // --- record files -------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Snapshots of the visible screen for scripted runs and tests: NAME.png as
 // the window shows it, NAME.json with the console state, and the screen's
-// content as data (text and attributes, or colour numbers and palette).
+// content as data (text and attributes; colour numbers; or colour numbers,
+// palette and the characters of mode 13h's text cells).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,16 @@ std::string pageText() {
   return text;
 }
 
+// The characters of mode 13h's text cells as 25 lines of UTF-8.
+std::string vgaText() {
+  std::string text;
+  for (const auto& row : vga::textCells()) {
+    for (const std::uint8_t ch : row) cp437::appendUtf8(text, cp437::toUnicode(ch));
+    text += '\n';
+  }
+  return text;
+}
+
 std::string pageAttributes() {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
@@ -111,6 +122,7 @@ void writeSnapshot(const std::string& dir, const std::string& name) {
     case DisplayMode::Vga256:
       writeFile(with(".idx"), std::span(vga::frameBuffer(), vga::kFrameBytes));
       writeFile(with(".pal"), std::span(vga::dac().data(), vga::dac().size()));
+      writeText(with(".txt"), vgaText());
       break;
   }
 }

@@ -76,6 +76,14 @@ constexpr Palette makeDefaultPalette() {
 constexpr Palette kDefaultPalette = makeDefaultPalette();
 static_assert(kEgaEntries + kGreyEntries + kHueBlocks * kHueSteps == 248);
 
+constexpr std::uint8_t kBlank = ' ';
+
+constexpr TextCells blankText() {
+  TextCells cells{};
+  for (auto& row : cells) row.fill(kBlank);
+  return cells;
+}
+
 struct Vga {
   std::array<std::uint8_t, kFrameBytes> frame{};
   Palette dac{};
@@ -86,6 +94,7 @@ struct Vga {
   std::uint8_t dacState = kDacStateWriting;
   bool framePending = false;  // frame buffer written since the front end was told
   CursorPosition cursor;      // of the BIOS text services
+  TextCells text = blankText();
 };
 
 Vga g_vga;
@@ -113,6 +122,7 @@ void drawGlyph(int column, int row, std::uint8_t ch, std::uint8_t colour) {
     std::uint8_t* line = cell + static_cast<std::size_t>(y) * kWidth;
     for (int x = 0; x < kCharCellPx; ++x) line[x] = glyph[y] & (0x80 >> x) ? colour : 0;
   }
+  g_vga.text[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = ch;
   g_vga.framePending = true;
 }
 
@@ -120,6 +130,8 @@ void drawGlyph(int column, int row, std::uint8_t ch, std::uint8_t colour) {
 void scrollUpOneRow() {
   std::memmove(g_vga.frame.data(), g_vga.frame.data() + kCharRowBytes, kFrameBytes - kCharRowBytes);
   std::fill(g_vga.frame.end() - static_cast<std::ptrdiff_t>(kCharRowBytes), g_vga.frame.end(), 0);
+  std::move(g_vga.text.begin() + 1, g_vga.text.end(), g_vga.text.begin());
+  g_vga.text.back().fill(kBlank);
   g_vga.framePending = true;
 }
 
@@ -137,6 +149,7 @@ void biosSetMode13h() {
   g_vga.frame.fill(0);
   g_vga.dac = kDefaultPalette;
   g_vga.cursor = {};
+  g_vga.text = blankText();
   machine::detail::setDisplayMode(machine::DisplayMode::Vga256);
 }
 
@@ -237,6 +250,7 @@ std::uint8_t peekByte(std::uint16_t offset) {
 }
 
 const std::uint8_t* frameBuffer() { return g_vga.frame.data(); }
+const TextCells& textCells() { return g_vga.text; }
 const Palette& dac() { return g_vga.dac; }
 const Palette& defaultPalette() { return kDefaultPalette; }
 
@@ -260,6 +274,7 @@ void resetVga() {
   vga::g_vga.writeComponent = 0;
   vga::g_vga.dacState = vga::kDacStateWriting;
   vga::g_vga.cursor = {};
+  vga::g_vga.text = vga::blankText();
 }
 
 }  // namespace machine::detail

@@ -352,7 +352,10 @@ Snapshot readSnapshot(const fs::path& dir, const std::string& name) {
     snapshot.attrs = splitLines(readWholeFile(dir / (name + ".attr")));
   } else {
     snapshot.idx = bytesOf(readWholeFile(dir / (name + ".idx")));
-    if (snapshot.mode == "vga256") snapshot.pal = bytesOf(readWholeFile(dir / (name + ".pal")));
+    if (snapshot.mode == "vga256") {
+      snapshot.pal = bytesOf(readWholeFile(dir / (name + ".pal")));
+      snapshot.text = splitLines(readWholeFile(dir / (name + ".txt")));
+    }
   }
   return snapshot;
 }

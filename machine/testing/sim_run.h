@@ -82,7 +82,7 @@ struct Snapshot {
   std::string mode;  // "text", "graphics" or "vga256"
   int cursorX = 0, cursorY = 0;
   int attr = 0, visualPage = 0, activePage = 0;
-  std::vector<std::string> text;   // text mode: 25 lines, UTF-8
+  std::vector<std::string> text;   // text mode: 25 lines, UTF-8; vga256: the BIOS's 25 text rows
   std::vector<std::string> attrs;  // text mode: 25 lines of hex pairs
   std::vector<std::uint8_t> idx;   // graphics: 640*350, vga256: 64000
   std::vector<std::uint8_t> pal;   // vga256: 768
@@ -92,7 +92,8 @@ struct Snapshot {
   int cellAttr(int column, int row) const;
   // The text of row (1-based) from column, count characters (UTF-8 aware).
   std::string textAt(int column, int row, int count) const;
-  // True when some row of a text page contains text (UTF-8).
+  // True when some row of a text page (or of mode 13h's text cells)
+  // contains text (UTF-8).
   bool shows(const std::string& text) const;
 };
 // Reads dir/NAME.json and the files that go with it; fails the current

@@ -1,6 +1,7 @@
 // A minimal PNG reader for tests: checks the chunk CRCs and the zlib
 // checksum, inflates stored and fixed-Huffman deflate blocks (what our
-// encoder writes) and returns the pixels as 0xRRGGBB.
+// encoder writes) and returns the pixels as 0xRRGGBB; and the check that a
+// saved picture is a snapshot enlarged.
 #pragma once
 
 #include <algorithm>
@@ -187,6 +188,25 @@ inline DecodedPng decodePng(const std::vector<std::uint8_t>& png) {
     }
   }
   return image;
+}
+
+// The saved picture's pixels are the snapshot's, each a square of factor
+// pixels; empty when it is not the snapshot enlarged so.
+inline std::string notEnlarged(const DecodedPng& saved, const DecodedPng& snapshot, int factor) {
+  if (saved.width != snapshot.width * factor || saved.height != snapshot.height * factor) {
+    return "saved " + std::to_string(saved.width) + "x" + std::to_string(saved.height) +
+           ", snapshot " + std::to_string(snapshot.width) + "x" + std::to_string(snapshot.height);
+  }
+  for (int y = 0; y < saved.height; ++y) {
+    for (int x = 0; x < saved.width; ++x) {
+      const std::size_t big = static_cast<std::size_t>(y) * saved.width + x;
+      const std::size_t small = static_cast<std::size_t>(y / factor) * snapshot.width + x / factor;
+      if (saved.rgb[big] != snapshot.rgb[small]) {
+        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
+      }
+    }
+  }
+  return "";
 }
 
 }  // namespace machinetest

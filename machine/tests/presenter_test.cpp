@@ -8,13 +8,17 @@
 #include <bit>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
 #include "headless_fixture.h"
 #include "machine/crt.h"
+#include "machine/graph.h"
 #include "machine/src/internal.h"
 #include "machine/testing/sim_run.h"
+#include "machine/tests/png_decode.h"
 #include "machine/vga.h"
 
 namespace machine::present {
@@ -244,22 +248,65 @@ TEST_F(PresenterFrames, StillShowsNoCursorAndNeverChangesByItself) {
   EXPECT_FALSE(presenter.due(machine::detail::kBlinkPhaseMs * 3));
 }
 
-TEST_F(PresenterFrames, TheSavedPictureIsTheSnapshotsPng) {
-  crt::textbackground(1);
-  crt::clrscr();
-  crt::textcolor(142);  // blinking: saved in its visible phase
-  crt::write("Bild \x84\x94\x81");
-  machine::writeSnapshot(dir.path().string(), "vergleich");
-  const auto saved = machine::present::saveScreenPicture(dir.path() / "Bilder", "oscillo");
-  ASSERT_TRUE(saved);
-  EXPECT_EQ(saved->parent_path(), dir.path() / "Bilder");
-  EXPECT_EQ(saved->filename().string().rfind("oscillo-20", 0), 0u) << *saved;
-  EXPECT_EQ(saved->extension(), ".png");
-  EXPECT_EQ(file("Bilder/" + saved->filename().string()), file("vergleich.png"));
+std::vector<std::uint8_t> bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(PresenterFrames, TheSavedPictureIsTheSnapshotEnlargedByAWholeNumber) {
+  struct Case {
+    const char* what;
+    void (*draw)();
+    int width, height;  // of the saved picture
+  };
+  const Case cases[] = {
+      {"text screen, 720 x 400 doubled",
+       [] {
+         crt::textbackground(1);
+         crt::clrscr();
+         crt::textcolor(142);  // blinking: saved in its visible phase
+         crt::write("Bild \x84\x94\x81");
+       },
+       1440, 800},
+      {"graphics, 640 x 350 doubled",
+       [] {
+         graph::registerbgidriver(graph::builtInVgaDriver());
+         int driver = graph::VGA, mode = graph::VGAMED;
+         graph::initgraph(driver, mode, "");
+         graph::setcolor(14);
+         graph::line(0, 0, 639, 349);
+       },
+       1280, 700},
+      {"mode 13h, 320 x 200 four times",
+       [] {
+         vga::biosSetMode13h();
+         for (std::uint16_t i = 0; i < vga::kFrameBytes; i += 3) {
+           vga::pokeByte(i, static_cast<std::uint8_t>(i % 251));
+         }
+       },
+       1280, 800},
+  };
+  for (const Case& c : cases) {
+    start("");
+    c.draw();
+    machine::writeSnapshot(dir.path().string(), "vergleich");
+    const auto saved = machine::present::saveScreenPicture(dir.path() / "Bilder", "oscillo");
+    ASSERT_TRUE(saved) << c.what;
+    EXPECT_EQ(saved->parent_path(), dir.path() / "Bilder");
+    EXPECT_EQ(saved->filename().string().rfind("oscillo-20", 0), 0u) << *saved;
+    EXPECT_EQ(saved->extension(), ".png");
+    const auto picture = machinetest::decodePng(bytesOf(*saved));
+    const auto snapshot = machinetest::decodePng(bytesOf(dir.path() / "vergleich.png"));
+    EXPECT_EQ(picture.width, c.width) << c.what;
+    EXPECT_EQ(picture.height, c.height) << c.what;
+    EXPECT_EQ(machinetest::notEnlarged(picture, snapshot, c.width / snapshot.width), "") << c.what;
+    fs::remove(*saved);
+  }
   // A second picture in the same second gets a name of its own.
+  const auto first = machine::present::saveScreenPicture(dir.path() / "Bilder", "oscillo");
   const auto again = machine::present::saveScreenPicture(dir.path() / "Bilder", "oscillo");
-  ASSERT_TRUE(again);
-  EXPECT_NE(*again, *saved);
+  ASSERT_TRUE(first && again);
+  EXPECT_NE(*again, *first);
 }
 
 TEST(PresenterPictures, NameHoldsTheProgramAndTheTime) {

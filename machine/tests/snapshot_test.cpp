@@ -113,8 +113,10 @@ TEST_F(SnapshotTest, TextAndVga256ScreensHaveOnlyPageZero) {
             "\"activePage\": 0}\n");
 }
 
-TEST_F(SnapshotTest, Vga256WritesFrameBufferAndPalette) {
+TEST_F(SnapshotTest, Vga256WritesFrameBufferPaletteAndTextCells) {
   vga::biosSetMode13h();
+  vga::biosSetCursor(38, 24);
+  for (const char ch : std::string("s=\x84")) vga::biosTeletype(static_cast<std::uint8_t>(ch), 15);
   vga::pokeByte(321, 77);
   vga::outPort(vga::kDacWriteIndexPort, 77);
   vga::outPort(vga::kDacDataPort, 63);
@@ -130,7 +132,13 @@ TEST_F(SnapshotTest, Vga256WritesFrameBufferAndPalette) {
   EXPECT_EQ(s.pal[77 * 3], 63);
   EXPECT_EQ(s.pal[77 * 3 + 1], 32);
   EXPECT_EQ(s.pal[77 * 3 + 2], 1);
-  EXPECT_FALSE(dir.exists("v.txt"));
+  // The teletype wrote two cells and scrolled the third into a new bottom
+  // row; pixels poked over a cell leave its character.
+  ASSERT_EQ(s.text.size(), 25u);
+  EXPECT_EQ(s.text[0], std::string(40, ' '));
+  EXPECT_EQ(s.text[23], std::string(38, ' ') + "s=");
+  EXPECT_EQ(s.text[24], "ä" + std::string(39, ' '));
+  EXPECT_TRUE(s.shows("s="));
 }
 
 TEST_F(SnapshotTest, PngHoldsExactlyTheRenderedScreenInEveryMode) {

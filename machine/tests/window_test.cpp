@@ -1,7 +1,7 @@
 // The window front end on a real X server (Xvfb): the window fills most of
 // the screen and shows exactly what renderScreen draws, scaled by the
 // presenter's rule and centred; real key presses arrive as DOS key codes,
-// F11 switches full screen and F12 saves the snapshot's picture. Skipped
+// F11 switches full screen and F12 saves the snapshot's picture enlarged. Skipped
 // when Xvfb is not installed.
 //
 // The server has a German keyboard layout, as a school's computers have:
@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "machine/machine.h"
 #include "machine/present/presenter.h"
 #include "machine/testing/sim_run.h"
+#include "machine/tests/png_decode.h"
 #include "machine/vga.h"
 
 // Last: Xlib defines macros with plain names.
@@ -70,6 +72,11 @@ int runWhileWindowWaits(const std::vector<std::string>& args) {
   int status = 0;
   for (int i = 0; i < 500 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) crt::delay(10);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::uint8_t> bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct Image {
@@ -271,7 +278,7 @@ TEST_F(WindowOnXvfb, ShowsTheTextScreenAndTheModeSwitch) {
 
 // On a 1280x800 screen the window opens at most of the screen's size,
 // F11 switches to full screen and back, and F12 saves the snapshot's
-// picture without a key for the program.
+// picture enlarged for a worksheet without a key for the program.
 TEST_F(WindowOnXvfb, FillsTheScreenAndSavesPictures) {
   requireXvfb();
   if (findProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
@@ -306,8 +313,12 @@ TEST_F(WindowOnXvfb, FillsTheScreenAndSavesPictures) {
     }
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_EQ(pictures[0].filename().string().rfind("fenstertest-", 0), 0u) << pictures[0];
-    EXPECT_EQ(folders.readFile("Bilder/" + pictures[0].filename().string()),
-              folders.readFile("headless.png"));
+    // The snapshot's picture, each pixel a 2 x 2 square: 1440 x 800.
+    const auto saved = machinetest::decodePng(bytesOf(pictures[0]));
+    const auto snapshot = machinetest::decodePng(bytesOf(folders.path() / "headless.png"));
+    EXPECT_EQ(saved.width, 1440);
+    EXPECT_EQ(saved.height, 800);
+    EXPECT_EQ(machinetest::notEnlarged(saved, snapshot, 2), "");
     EXPECT_FALSE(crt::keypressed()) << "F12 reached the program";
     expectWindowShowsScreen("after the picture");
   });

@@ -70,6 +70,14 @@ class RecordingFrontEnd : public machine::FrontEnd {
   void toneOff() override {}
   void beep(unsigned, unsigned) override {}
   void screenChanged() override { lastNotifiedPage = pageBytes(); }
+  // Every file offered for download; with takesDownloads the front end
+  // takes them as the browser does.
+  bool takesDownloads = false;
+  std::vector<std::string> downloads;
+  bool offerDownload(const std::string& hostPath) override {
+    downloads.push_back(hostPath);
+    return takesDownloads;
+  }
 
  private:
   std::size_t next_ = 0;

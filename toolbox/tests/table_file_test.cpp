@@ -51,6 +51,22 @@ TEST_F(SaveTable, SaysWhereTheTableWent) {
   EXPECT_EQ(dir_.readFile("Tab.csv"), "a;b\r\n");
 }
 
+// In the browser the working directory is inside the page: the box names
+// the file and the browser's downloads, not that path.
+TEST_F(SaveTable, InTheBrowserTheBoxNamesTheDownload) {
+  tbtest::RecordingFrontEnd* frontEnd = nullptr;
+  ShortString box;
+  tbtest::runRecorded(frontEnd, {}, [&] {
+    frontEnd->takesDownloads = true;
+    box = saveTableFile("Tab.csv", "a;b\r\n", "Hier:");
+  });
+  EXPECT_EQ(
+      box, "Hier:;Tab.csv, vom Browser heruntergeladen;(meist in den Ordner \"Downloads\"). QUIET");
+  ASSERT_EQ(frontEnd->downloads.size(), 1u);
+  EXPECT_EQ(std::filesystem::absolute(frontEnd->downloads[0]), dir_.path() / "Tab.csv");
+  EXPECT_EQ(dir_.readFile("Tab.csv"), "a;b\r\n");
+}
+
 TEST_F(SaveTable, AFailureSaysWhatBecameOfTheOldFile) {
   // No write bit: refused even to the superuser the tests may run as.
   dir_.writeFile("Alt.csv", "alt\r\n");

@@ -16,7 +16,7 @@ BUNDLE = 'physik-simulationen-offline.zip'
 def single_file(site, program, page, icon):
     """The page with its style, scripts, wasm and data inside."""
     page = inline_style(page, read(os.path.join(site, 'style.css')))
-    page = re.sub(r'<link rel="manifest"[^>]*>\n?', '', page)
+    page = re.sub(r'<link rel="(?:manifest|preload)"[^>]*>\n?', '', page)
     page = re.sub(r'href="icons/[^"]*"', f'href="{icon}"', page)
     wasm = base64.b64encode(read(os.path.join(site, f'{program}.wasm'), 'rb')).decode('ascii')
     data = base64.b64encode(read(os.path.join(site, f'{program}.data'), 'rb')).decode('ascii')

@@ -7,11 +7,15 @@ from . import headless
 
 # Made by the page itself from a key script in a fresh directory, beside
 # the files the build let the programs write (build/programs/<name>/,
-# waves' Wogen.ini): franckhertz writes its commented ELK.ini key by key
-# at its first start, a quarter of a second in the browser; the page
-# brings the same file along.
+# waves' Wogen.ini): franckhertz writes its commented ELK.ini and oscillo
+# its Wippo.ini key by key at their first start, each key a replacement of
+# the whole file, which costs a first visit a quarter of a second in the
+# browser, and chargefield its Lad_bild.rec; the page brings the same files
+# along, so that a first visit shows the first screen sooner.
 PAGE_ONLY_FILES = {
+    'oscillo': [('Wippo.ini', '')],
     'franckhertz': [('ELK.ini', '')],
+    'chargefield': [('Lad_bild.rec', '')],
 }
 # Keys of those files that the page fills in an existing file where they
 # are empty (an earlier visit answered waves' question with Enter, which

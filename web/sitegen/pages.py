@@ -3,6 +3,7 @@ import html
 import os
 import re
 
+from . import key_lists
 from .files import json_block, read
 
 # German number words, for the texts that say how many programs there are.
@@ -14,12 +15,14 @@ def number_word(count):
     return NUMBER_WORDS[count] if count < len(NUMBER_WORDS) else str(count)
 
 
-def program_page(root, program, files):
+def program_page(root, program, files, screens):
     """A program's page; files: the page's settings files and the entries
-    it fills (the JSON block the page reads)."""
+    it fills (the JSON block the page reads); screens: the program's key
+    lists, which give the page its buttons."""
     page = read(os.path.join(root, 'web', 'program.html'))
     return (page.replace('@PROGRAM@', program.name).replace('@TITLE@', program.title)
-            .replace('@INITIAL_FILES@', json_block(files)))
+            .replace('@INITIAL_FILES@', json_block(files))
+            .replace('@KEY_BUTTONS@', key_lists.buttons_html(program.name, screens)))
 
 
 def experiments_html(name, experiments):
@@ -34,9 +37,9 @@ def experiments_html(name, experiments):
 
 def start_page(root, programs, pictures, keys, bundle_link, icon, experiments=None):
     """The start page; pictures maps a program's name to the picture's
-    address, keys to its key lines, experiments to its prepared experiments;
-    bundle_link: the offline bundle's address, or None for a page without
-    the download."""
+    address, keys to its key lists (key_lists.screen_lists), experiments
+    to its prepared experiments; bundle_link: the offline bundle's address,
+    or None for a page without the download."""
     experiments = experiments or {}
     items = []
     for program in programs:
@@ -45,7 +48,7 @@ def start_page(root, programs, pictures, keys, bundle_link, icon, experiments=No
         note = read(os.path.join(root, 'docs', 'hinweise', f'{name}.txt')).strip()
         note_html = '</p><p>'.join(html.escape(' '.join(part.split()))
                                    for part in re.split(r'\n\s*\n', note))
-        key_html = ''.join(f'<li>{html.escape(line)}</li>' for line in keys[name])
+        key_html = key_lists.lists_html(keys[name])
         picture = (f'<a href="{name}.html"><img src="{pictures[name]}" '
                    f'alt="Bild aus dem Programm {title}"></a>')
         items.append(f'''  <section class="program" id="{name}">
@@ -53,7 +56,7 @@ def start_page(root, programs, pictures, keys, bundle_link, icon, experiments=No
     <div>
       <h2><a href="{name}.html">{title}</a></h2>
       <p>{html.escape(program.description)}</p>{experiments_html(name, experiments.get(name))}
-      <details><summary>Tasten</summary><ul class="keys">{key_html}</ul></details>
+      <details><summary>Tasten</summary>{key_html}</details>
       <details><summary>Hinweis für Lehrkräfte</summary><p>{note_html}</p></details>
     </div>
   </section>''')

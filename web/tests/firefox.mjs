@@ -244,7 +244,7 @@ export async function firefoxTests(base, helpers) {
         await page.waitForFunction(() => document.fullscreenElement !== null,
                                    {timeout: 5000, polling: 20});
         const shown = await measurePicture(page);
-        const problems = checkPicture(shown, shown.window, [720, 400]);
+        const problems = checkPicture(shown, [720, 400]);
         const displayHeight = await page.evaluate(() => document.getElementById('display').clientHeight);
         if (displayHeight < shown.window[1]) problems.push(`the display is ${displayHeight} px high`);
         // Keys still reach the program in full screen.

@@ -4,9 +4,9 @@
 // machine writes for the same script. Further tests: settings surviving a
 // reload and a closed page, the page editor round trip, the pages opened
 // from disk, the site offline, the reasons a page gives when it cannot
-// start, touch, the picture's size (scaling.mjs), the prepared
-// experiments and shared links (lessons.mjs); the main checks once more in
-// Firefox (firefox.mjs).
+// start, touch, the picture's size (scaling.mjs), the program's buttons
+// (buttons.mjs), the prepared experiments and shared links (lessons.mjs);
+// the main checks once more in Firefox (firefox.mjs).
 //
 // With --benchmark, it measures instead (no pass or fail): bytes served and
 // as a single file, time to the first screen (also with the CPU slowed
@@ -22,6 +22,7 @@ import zlib from 'node:zlib';
 
 import {chromium} from 'playwright-core';
 
+import {buttonTests} from './buttons.mjs';
 import {firefoxTests} from './firefox.mjs';
 import {lessonTests} from './lessons.mjs';
 import {scalingTests} from './scaling.mjs';
@@ -210,11 +211,19 @@ async function pressEach(page, keys) {
   }
 }
 
-// The same through the on-screen buttons (key names of the script).
+// The program's button for a key of a script: a named key, or the
+// character a quoted text types.
+function buttonFor(token) {
+  const character = /^"(.)"$/.exec(token);
+  return character ? `#keys button[data-text="${character[1]}"]` : `#keys button[data-key="${token}"]`;
+}
+
+// The same through the program's buttons (key names and one-character
+// texts of the script).
 async function clickEach(page, script) {
   let count = await untilWaiting(page, 0);
-  for (const name of script.split(/\s+/)) {
-    await page.click(`#keys button[data-key="${name}"]`);
+  for (const token of script.split(/\s+/)) {
+    await page.click(buttonFor(token));
     count = await untilWaiting(page, count);
   }
 }
@@ -256,8 +265,9 @@ const screenCases = [
   {program: 'waves', script: 'Enter F1 Space Space'},
   {program: 'chargefield', script: 'Down "120" Enter'},
   {program: 'chargefield', script: 'F10'},
-  {program: 'waves', script: 'Enter F1 Right Right', buttons: true},  // the tablet's buttons
-  {program: 'waves', script: 'F1 Right Right Esc F4', touch: true},
+  {program: 'waves', script: 'F1 Space Space', buttons: true},  // the tablet's buttons
+  {program: 'waves', script: 'F1 Space Space Esc F4', touch: true},
+  {program: 'franckhertz', script: '"+" "+" Space', buttons: true},
 ];
 
 let passed = 0, failed = 0;
@@ -338,11 +348,11 @@ async function screenTest(base, {program, script, buttons = false, touch = false
   }
 }
 
-// The on-screen keys by touch (a tablet).
+// The program's buttons by touch (a tablet).
 async function tapEach(page, script) {
   let count = await untilWaiting(page, 0);
-  for (const name of script.split(/\s+/)) {
-    await page.tap(`#keys button[data-key="${name}"]`);
+  for (const token of script.split(/\s+/)) {
+    await page.tap(buttonFor(token));
     count = await untilWaiting(page, count);
   }
 }
@@ -790,11 +800,13 @@ try {
     },
     offline: () => offlineTest(),
     failure: async () => { await failureTests(); await storageRefusedTest(); },
-    scaling: () => scalingTests(base, {withPage, untilWaiting, press, report, runHeadless}),
+    scaling: () => scalingTests(base, {withPage, untilWaiting, press, report, runHeadless, decodePng}),
     firefox: () => firefoxTests(base, {programs, siteDir, serve, runHeadless, presses, compareWithSnapshot, report}),
     lessons: () => lessonTests(base, {withContext, openPage, untilWaiting, press, presses, report,
                                       runHeadless, decodePng, canvasPixels, compareWithSnapshot,
                                       siteDir, nativeBuild}),
+    buttons: () => buttonTests(base, siteDir, {withPage, untilWaiting, press, report, runHeadless,
+                                               canvasPixels, compareWithSnapshot}),
   };
   const only = (process.env.SIM_WEB_TESTS || '').split(',').filter(Boolean);
   for (const [group, run] of Object.entries(groups)) {

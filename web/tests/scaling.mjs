@@ -1,8 +1,10 @@
 // Browser tests of the picture: at projector, laptop, full-HD and tablet
-// sizes it fills at least 90 % of the window's width or height with square
-// pixels, sharp (the frame enlarged pixel by pixel), also in full screen;
-// the picture button downloads exactly the headless snapshot's PNG without
-// disturbing the program. run.mjs passes its helpers in.
+// sizes it fills at least 90 % of the width or height that the page's bar
+// and the program's buttons (at most a quarter of the window's height, on
+// an upright tablet 40 %) leave it, with square pixels, sharp (the frame enlarged pixel by pixel),
+// also in full screen; the picture button downloads the headless snapshot
+// enlarged by a whole number without disturbing the program. run.mjs
+// passes its helpers in.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -44,22 +46,35 @@ export async function measurePicture(page) {
                      screenBox.left === box.left && screenBox.top === box.top,
       frame: [screen.width, screen.height], enlarge: k, unsharp,
       window: [window.innerWidth, window.innerHeight],
+      area: (({left, top, width, height}) => ({left, top, width, height}))(
+          document.getElementById('display').getBoundingClientRect()),
+      keys: document.getElementById('keys').getBoundingClientRect().height,
     };
   });
 }
 
-export function checkPicture(shown, [viewWidth, viewHeight], [frameWidth, frameHeight]) {
+// The picture in the area the page leaves it (the display).
+export function checkPicture(shown, [frameWidth, frameHeight]) {
+  const {left: areaLeft, top: areaTop, width: viewWidth, height: viewHeight} = shown.area;
   const problems = [];
   if (shown.frame[0] !== frameWidth || shown.frame[1] !== frameHeight) {
     problems.push(`frame ${shown.frame.join('x')}, expected ${frameWidth}x${frameHeight}`);
   }
   if (shown.width < 0.9 * viewWidth && shown.height < 0.9 * viewHeight) {
     problems.push(`picture ${shown.width}x${shown.height} uses less than 90 % of ` +
-                  `${viewWidth}x${viewHeight}`);
+                  `${viewWidth}x${viewHeight} left for it`);
   }
-  if (shown.left < 0 || shown.top < 0 || shown.left + shown.width > viewWidth + 0.5 ||
-      shown.top + shown.height > viewHeight + 0.5) {
-    problems.push(`picture at ${shown.left},${shown.top} leaves the window`);
+  if (shown.left < areaLeft - 0.5 || shown.top < areaTop - 0.5 ||
+      shown.left + shown.width > areaLeft + viewWidth + 0.5 ||
+      shown.top + shown.height > areaTop + viewHeight + 0.5) {
+    problems.push(`picture at ${shown.left},${shown.top} leaves its area`);
+  }
+  // Across, the buttons leave the picture most of the height; upright,
+  // where the picture is limited by the width, they may take up to the
+  // page's limit of 40 %.
+  const keysShare = shown.window[0] >= shown.window[1] ? 0.25 : 0.4;
+  if (shown.keys > keysShare * shown.window[1]) {
+    problems.push(`the buttons take ${shown.keys} px of ${shown.window[1]}`);
   }
   // Square pixels: the shape of the frame, up to the rounding of one side.
   if (Math.abs(shown.width * frameHeight - shown.height * frameWidth) > frameWidth) {
@@ -73,7 +88,7 @@ export function checkPicture(shown, [viewWidth, viewHeight], [frameWidth, frameH
   return problems;
 }
 
-export async function scalingTests(base, {withPage, untilWaiting, press, report, runHeadless}) {
+export async function scalingTests(base, {withPage, untilWaiting, press, report, runHeadless, decodePng}) {
   for (const {program, script, size} of kScreens) {
     const name = `${program} ${size.join('x')}: picture size and shape at five window sizes`;
     try {
@@ -87,7 +102,7 @@ export async function scalingTests(base, {withPage, untilWaiting, press, report,
         for (const viewport of kViewports) {
           await page.setViewportSize({width: viewport[0], height: viewport[1]});
           const shown = await measurePicture(page);
-          problems.push(...checkPicture(shown, viewport, size).map((p) => `${viewport.join('x')}: ${p}`));
+          problems.push(...checkPicture(shown, size).map((p) => `${viewport.join('x')}: ${p}`));
         }
         report(name, problems.join('; ') || (errors.length ? errors.join('; ') : null));
       });
@@ -96,7 +111,7 @@ export async function scalingTests(base, {withPage, untilWaiting, press, report,
     }
   }
 
-  const fullName = 'the full-screen button gives the picture the whole screen';
+  const fullName = 'the full-screen button gives the picture the whole screen beside the buttons';
   try {
     await withPage(base, '/oscillo.html?still&mute&seed=1', async (page, errors) => {
       await untilWaiting(page, 0);
@@ -104,16 +119,21 @@ export async function scalingTests(base, {withPage, untilWaiting, press, report,
       await page.click('#fullscreen');
       await page.waitForFunction(() => document.fullscreenElement !== null, null, {timeout: 5000});
       const shown = await measurePicture(page);
-      const problems = checkPicture(shown, shown.window, [720, 400]);
-      const displayHeight = await page.evaluate(() => document.getElementById('display').clientHeight);
-      if (displayHeight < shown.window[1]) problems.push(`the display is ${displayHeight} px high`);
+      const problems = checkPicture(shown, [720, 400]);
+      // Without the page's bar, the display and the buttons are the screen.
+      if (shown.area.top !== 0 || shown.area.width !== shown.window[0] ||
+          shown.area.height + shown.keys < shown.window[1] - 1) {
+        problems.push(`the display is ${shown.area.width}x${shown.area.height} at ${shown.area.top}` +
+                      ` above ${shown.keys} px of buttons`);
+      }
       report(fullName, problems.join('; ') || (errors.length ? errors.join('; ') : null));
     });
   } catch (error) {
     report(fullName, error.message);
   }
 
-  const saveName = 'the picture button downloads the headless snapshot and leaves the program alone';
+  const saveName = 'the picture button downloads the headless snapshot doubled to 1440x800 and ' +
+                   'leaves the program alone';
   try {
     const keys = ['Enter', '7', 'Enter'];
     const dir = runHeadless('oscillo', 'Enter "7" Enter');
@@ -131,8 +151,21 @@ export async function scalingTests(base, {withPage, untilWaiting, press, report,
       if (!/^oscillo-\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.png$/.test(download.suggestedFilename())) {
         problems.push(`named ${download.suggestedFilename()}`);
       }
-      if (!fs.readFileSync(file).equals(fs.readFileSync(path.join(dir, 'final.png')))) {
-        problems.push('the PNG differs from the headless snapshot');
+      // Each pixel of the snapshot a square of 2 x 2.
+      const saved = decodePng(file);
+      const snapshot = decodePng(path.join(dir, 'final.png'));
+      if (saved.width !== 1440 || saved.height !== 800) {
+        problems.push(`the picture is ${saved.width}x${saved.height}`);
+      } else {
+        let differing = 0;
+        for (let y = 0; y < saved.height; ++y) {
+          for (let x = 0; x < saved.width; ++x) {
+            const big = (y * saved.width + x) * 4;
+            const small = ((y >> 1) * snapshot.width + (x >> 1)) * 4;
+            for (let c = 0; c < 3; ++c) differing += saved.pixels[big + c] !== snapshot.pixels[small + c];
+          }
+        }
+        if (differing) problems.push(`${differing} channel values differ from the snapshot doubled`);
       }
       const after = await page.evaluate(() => document.getElementById('screen').toDataURL());
       if (after !== before) problems.push('the screen changed');
