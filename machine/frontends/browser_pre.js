@@ -198,12 +198,15 @@
     return true;
   }
 
-  // The stored files are read while the program's wasm is still being
-  // fetched and compiled: preInit runs as soon as the runtime's script is
-  // evaluated, and the run waits for the storage like for the wasm. The
-  // page has begun to open the program's own database already
-  // (sim.storageOpening); IDBFS takes it when it is the working
-  // directory's and laid out as IDBFS expects, else opens its own.
+  // The page has begun to open the program's own database already
+  // (sim.storageOpening) while the wasm is fetched and compiled; IDBFS
+  // takes it when it is the working directory's and laid out as IDBFS
+  // expects, else opens its own. The stored files are copied into the
+  // working directory only once the wasm's memory exists (preRun): the
+  // file system keeps file contents in arrays it compares with that
+  // memory, and a copy before it fails in some browsers (Firefox) or not,
+  // depending on which finishes first. The run waits for the copy.
+  var storageReady = null;
   function readStoredFiles() {
     try {
       FS.syncfs(true, function(error) {
@@ -218,8 +221,7 @@
   Module['preInit'] = [].concat(Module['preInit'] || [], function() {
     FS.mkdirTree(home);
     FS.mount(IDBFS, {}, home);
-    addRunDependency('sim-storage');
-    (sim.storageOpening || Promise.resolve(null)).then(function(db) {
+    storageReady = (sim.storageOpening || Promise.resolve(null)).then(function(db) {
       // The page opens the program's own database; an experiment or a
       // shared link keeps its files in another one, which IDBFS opens.
       if (db && db.name === home && db.version === IDBFS.DB_VERSION &&
@@ -228,8 +230,11 @@
       } else if (db) {
         db.close();
       }
-      readStoredFiles();
     });
+  });
+  Module['preRun'] = [].concat(Module['preRun'] || [], function() {
+    addRunDependency('sim-storage');
+    storageReady.then(readStoredFiles);
   });
 
   var initialized = Module['onRuntimeInitialized'];

@@ -12,7 +12,7 @@ import path from 'node:path';
 
 import puppeteer from 'puppeteer-core';
 
-import {checkPicture, measurePicture} from './scaling.mjs';
+import {checkPicture, enlargedPictureProblems, measurePicture} from './scaling.mjs';
 
 const kStepTimeoutMs = 20000;
 const kSeed = 1;
@@ -74,7 +74,7 @@ async function canvasPixels(page) {
 }
 
 export async function firefoxTests(base, helpers) {
-  const {programs, siteDir, serve, runHeadless, presses, compareWithSnapshot, report} = helpers;
+  const {programs, siteDir, serve, runHeadless, presses, compareWithSnapshot, decodePng, report} = helpers;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sim-firefox-'));
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'sim-firefox-downloads-'));
   let browser;
@@ -236,8 +236,9 @@ export async function firefoxTests(base, helpers) {
       });
     }
 
-    // The full-screen button: the picture takes the whole screen, sharp.
-    await check('Firefox: the full-screen button gives the picture the whole screen', async (name) => {
+    // The full-screen button: the picture and the program's buttons take the
+    // whole screen, the picture sharp in the area the buttons leave it.
+    await check('Firefox: the full-screen button gives the picture and its buttons the whole screen', async (name) => {
       await withPage(`${base}/oscillo.html?still&mute&seed=${kSeed}`, async (page, errors) => {
         await untilWaiting(page, 0);
         await page.click('#fullscreen');
@@ -245,8 +246,12 @@ export async function firefoxTests(base, helpers) {
                                    {timeout: 5000, polling: 20});
         const shown = await measurePicture(page);
         const problems = checkPicture(shown, [720, 400]);
-        const displayHeight = await page.evaluate(() => document.getElementById('display').clientHeight);
-        if (displayHeight < shown.window[1]) problems.push(`the display is ${displayHeight} px high`);
+        const unreachable = await page.evaluate(() => Array.from(
+            document.querySelectorAll('#program-keys button, #fullscreen')).filter((button) => {
+              const box = button.getBoundingClientRect();
+              return box.width === 0 || box.bottom > window.innerHeight || box.right > window.innerWidth;
+            }).map((button) => button.textContent));
+        if (unreachable.length) problems.push(`buttons out of reach: ${unreachable.join(', ')}`);
         // Keys still reach the program in full screen.
         const before = await page.evaluate(() => window.sim.waitCount);
         await page.keyboard.press('Enter');
@@ -258,9 +263,9 @@ export async function firefoxTests(base, helpers) {
       });
     });
 
-    // The picture button downloads the headless snapshot's PNG and leaves
+    // The picture button downloads the headless snapshot enlarged and leaves
     // the program alone.
-    await check('Firefox: the picture button downloads the headless snapshot', async (name) => {
+    await check('Firefox: the picture button downloads the headless snapshot enlarged', async (name) => {
       const script = 'Enter "7" Enter';
       const dir = runHeadless('oscillo', script);
       await withPage(`${base}/oscillo.html?still&mute&seed=${kSeed}`, async (page, errors) => {
@@ -279,15 +284,18 @@ export async function firefoxTests(base, helpers) {
           if (!/^oscillo-\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.png$/.test(saved[0])) {
             problems.push(`named ${saved[0]}`);
           }
-          // Complete once it has the size the program wrote.
-          const expected = fs.readFileSync(path.join(dir, 'final.png'));
+          // Complete once it decodes.
           const file = path.join(downloads, saved[0]);
-          for (let i = 0; i < 100 && fs.statSync(file).size < expected.length; ++i) {
-            await new Promise((resolve) => setTimeout(resolve, 50));
+          let picture = null;
+          for (let i = 0; i < 100 && !picture; ++i) {
+            try {
+              picture = decodePng(file);
+            } catch (error) {
+              await new Promise((resolve) => setTimeout(resolve, 50));
+            }
           }
-          if (!fs.readFileSync(file).equals(expected)) {
-            problems.push('the PNG differs from the headless snapshot');
-          }
+          problems.push(...(picture ? enlargedPictureProblems(picture, decodePng(path.join(dir, 'final.png')))
+                                    : ['the PNG does not decode']));
         }
         const after = await page.evaluate(() => document.getElementById('screen').toDataURL());
         if (after !== before) problems.push('the screen changed');

@@ -235,6 +235,18 @@ export async function lessonTests(base, helpers) {
         const note = await page.textContent('#lesson-note');
         await type(page, '"9" Enter Esc', true);
         const after = await storedFile(page, '/sim/oscillo', '/sim/oscillo/Wippo.ini');
+        // Nothing of the link's files in the own settings' database.
+        const ownPaths = await page.evaluate(() => new Promise((resolve) => {
+          const request = indexedDB.open('/sim/oscillo');
+          request.onsuccess = () => {
+            const keys = request.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').getAllKeys();
+            keys.onsuccess = () => {
+              request.result.close();
+              resolve(keys.result.map(String));
+            };
+          };
+          request.onerror = () => resolve([]);
+        }));
         await page.close();
         page = await openPage(context, `${link}&${kQuiet}`, errors);
         await page.focus('#screen');
@@ -253,6 +265,8 @@ export async function lessonTests(base, helpers) {
                     ? `note: ${note}`
                 : !after || Buffer.compare(Buffer.from(after), Buffer.from(saved)) !== 0
                     ? 'the saved settings changed'
+                : ownPaths.some((stored) => stored.includes('/Geteilt/'))
+                    ? `the link's files went into the own database: ${ownPaths.join(', ')}`
                 : !kept.includes('Periode1= 9.0') ? `the link's change is not kept: ${kept}`
                 : !afresh.includes('Periode1=10\r') ? `"neu" does not start afresh: ${afresh}`
                 : /[?&]neu\b/.test(address) ? `the address keeps "neu": ${address}`

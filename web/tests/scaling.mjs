@@ -53,6 +53,23 @@ export async function measurePicture(page) {
   });
 }
 
+// What is wrong with a saved picture against the headless snapshot: it
+// must be the text screen's 720 x 400 pixels, each a square of 2 x 2.
+export function enlargedPictureProblems(saved, snapshot) {
+  if (saved.width !== 1440 || saved.height !== 800) {
+    return [`the picture is ${saved.width}x${saved.height}`];
+  }
+  let differing = 0;
+  for (let y = 0; y < saved.height; ++y) {
+    for (let x = 0; x < saved.width; ++x) {
+      const big = (y * saved.width + x) * 4;
+      const small = ((y >> 1) * snapshot.width + (x >> 1)) * 4;
+      for (let c = 0; c < 3; ++c) differing += saved.pixels[big + c] !== snapshot.pixels[small + c];
+    }
+  }
+  return differing ? [`${differing} channel values differ from the snapshot doubled`] : [];
+}
+
 // The picture in the area the page leaves it (the display).
 export function checkPicture(shown, [frameWidth, frameHeight]) {
   const {left: areaLeft, top: areaTop, width: viewWidth, height: viewHeight} = shown.area;
@@ -151,22 +168,7 @@ export async function scalingTests(base, {withPage, untilWaiting, press, report,
       if (!/^oscillo-\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.png$/.test(download.suggestedFilename())) {
         problems.push(`named ${download.suggestedFilename()}`);
       }
-      // Each pixel of the snapshot a square of 2 x 2.
-      const saved = decodePng(file);
-      const snapshot = decodePng(path.join(dir, 'final.png'));
-      if (saved.width !== 1440 || saved.height !== 800) {
-        problems.push(`the picture is ${saved.width}x${saved.height}`);
-      } else {
-        let differing = 0;
-        for (let y = 0; y < saved.height; ++y) {
-          for (let x = 0; x < saved.width; ++x) {
-            const big = (y * saved.width + x) * 4;
-            const small = ((y >> 1) * snapshot.width + (x >> 1)) * 4;
-            for (let c = 0; c < 3; ++c) differing += saved.pixels[big + c] !== snapshot.pixels[small + c];
-          }
-        }
-        if (differing) problems.push(`${differing} channel values differ from the snapshot doubled`);
-      }
+      problems.push(...enlargedPictureProblems(decodePng(file), decodePng(path.join(dir, 'final.png'))));
       const after = await page.evaluate(() => document.getElementById('screen').toDataURL());
       if (after !== before) problems.push('the screen changed');
       const waiting = await page.evaluate(() => window.sim.waiting && window.sim.queue.length === 0);
