@@ -37,14 +37,14 @@ class HostReplace : public ::testing::Test {
 
 TEST_F(HostReplace, ANewFileGetsTheUsualModeAndAnOldOneKeepsItsOwn) {
   const mode_t umask = ::umask(022);
-  EXPECT_EQ(host::replaceFileContents(path("neu.ini"), "a"), 0);
+  EXPECT_EQ(host::replaceFileContents(path("neu.ini"), "a").error, 0);
   EXPECT_EQ(modeOf("neu.ini") & 07777, 0644u);
   ::umask(umask);
 
   for (const mode_t mode : {0600u, 0640u, 0664u, 0200u}) {
     dir_.writeFile("alt.ini", "old");
     fs::permissions(path("alt.ini"), fs::perms(mode));
-    EXPECT_EQ(host::replaceFileContents(path("alt.ini"), "new"), 0) << std::oct << mode;
+    EXPECT_EQ(host::replaceFileContents(path("alt.ini"), "new").error, 0) << std::oct << mode;
     EXPECT_EQ(modeOf("alt.ini") & 07777, mode) << std::oct << mode;
     fs::permissions(path("alt.ini"), fs::perms(0600));
     EXPECT_EQ(dir_.readFile("alt.ini"), "new");
@@ -59,12 +59,12 @@ TEST_F(HostReplace, LinksStayAndTheFileTheyNameIsReplacedInItsOwnDirectory) {
   fs::create_symlink("geteilt/zwischen.ini", dir_.path() / "Wippo.ini");
   fs::create_symlink(dir_.path() / "geteilt" / "fehlt.ini", dir_.path() / "neu.ini");  // dangling
 
-  EXPECT_EQ(host::replaceFileContents(path("Wippo.ini"), "new"), 0);
+  EXPECT_EQ(host::replaceFileContents(path("Wippo.ini"), "new").error, 0);
   EXPECT_EQ(dir_.readFile("geteilt/echt.ini"), "new");
   EXPECT_EQ(fs::read_symlink(dir_.path() / "Wippo.ini"), "geteilt/zwischen.ini");
   EXPECT_EQ(fs::read_symlink(dir_.path() / "geteilt" / "zwischen.ini"), "echt.ini");
 
-  EXPECT_EQ(host::replaceFileContents(path("neu.ini"), "created"), 0);
+  EXPECT_EQ(host::replaceFileContents(path("neu.ini"), "created").error, 0);
   EXPECT_TRUE(fs::is_symlink(dir_.path() / "neu.ini"));
   EXPECT_EQ(dir_.readFile("geteilt/fehlt.ini"), "created");
 
@@ -91,7 +91,7 @@ TEST_F(HostReplace, RefusedTargetsAreLeftExactlyAsTheyWere) {
   };
   const std::vector<std::string> before = names();
   for (const Case& c : cases) {
-    EXPECT_EQ(host::replaceFileContents(path(c.name), "new"), c.error) << c.name;
+    EXPECT_EQ(host::replaceFileContents(path(c.name), "new").error, c.error) << c.name;
   }
   EXPECT_EQ(names(), before);
   EXPECT_EQ(dir_.readFile("schreibgeschuetzt.ini"), "old");
@@ -110,7 +110,7 @@ TEST_F(HostReplace, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporaryFile) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1024, 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::_exit(host::replaceFileContents(path("Wippo.ini"), std::string(2000, 'n')));
+    ::_exit(host::replaceFileContents(path("Wippo.ini"), std::string(2000, 'n')).error);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
