@@ -10,10 +10,9 @@
 
 namespace waves {
 
-// The name the file is written as; its existence is tested, and the editor
-// started, with the lower-case name (file names ignore case on the system).
+// The name the file is written as; the editor is started with the
+// lower-case name (file names ignore case on the system).
 inline constexpr const char* kSettingsFile = "Wogen.ini";
-inline constexpr const char* kSettingsFileLower = "wogen.ini";
 
 // How the program asks for its driver directory and starts the editor.
 inline constexpr toolbox::EditorProfile kEditorProfile{
@@ -29,7 +28,9 @@ constexpr std::uint16_t kDefaultSpacingPx = 15;
 // Reads the five keys when "wogen.ini" exists (periods made even after
 // reading; refused values reported and replaced by their defaults, the file
 // left as it is). Otherwise looks for "edit.com" along PATH and creates the
-// file with the defaults. standingWave and sphericalWave are not touched.
+// file with the defaults; a file that cannot be read, or a directory under
+// its name, is reported and left alone, and the defaults hold. standingWave and sphericalWave are
+// not touched.
 void loadWaveSettings(WaveSettings& settings);
 
 }  // namespace waves

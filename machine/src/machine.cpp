@@ -2,11 +2,12 @@
 // and the run of a program from start to exit code.
 #include <cassert>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 #include "machine/crt.h"
+#include "machine/host/host_process.h"
 #include "machine/src/internal.h"
 
 namespace machine {
@@ -79,6 +80,7 @@ void reset() {
 }
 
 int runProgram(const ProgramInfo& info, const std::function<void()>& programMain) {
+  host::ignoreFileSizeSignal();
   int exitCode = 0;
   std::unique_ptr<FrontEnd> created = detail::createFrontEnd(info, exitCode);
   if (!created) return exitCode;

@@ -183,9 +183,11 @@ RunResult runProgram(const std::string& exe, const fs::path& dir, const std::str
   if (pid == 0) {
     // Only async-signal-safe calls between fork and exec.
     if (limits.maxFileBytes > 0) {
-      struct sigaction ignore {};
-      ignore.sa_handler = SIG_IGN;
-      ::sigaction(SIGXFSZ, &ignore, nullptr);
+      // The signal as a user's shell leaves it: the program itself must
+      // ignore it to see the failed write.
+      struct sigaction byDefault {};
+      byDefault.sa_handler = SIG_DFL;
+      ::sigaction(SIGXFSZ, &byDefault, nullptr);
       const rlimit fileSize{limits.maxFileBytes, limits.maxFileBytes};
       if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) ::_exit(125);
     }
@@ -245,8 +247,8 @@ EntryState entryState(const fs::path& path) {
   state.inode = st.st_ino;
   if (S_ISLNK(st.st_mode)) {
     state.linkTarget = fs::read_symlink(path).string();
-  } else {
-    state.bytes = readWholeFile(path);
+  } else if (S_ISREG(st.st_mode)) {
+    state.bytes = readWholeFile(path);  // never a pipe, which would wait for a writer
   }
   return state;
 }

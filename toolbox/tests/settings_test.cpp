@@ -132,16 +132,50 @@ TEST_F(Settings, WriteReplacesEveryMatchingLineAndAppendsMissingKeys) {
   EXPECT_FALSE(dir_.exists("temp_ini.tmp"));
 }
 
-TEST_F(Settings, WriteCreatesAMissingFileAndCutsLongLines) {
+TEST_F(Settings, WriteCreatesAMissingFileAndCopiesWhatItDoesNotWriteThrough) {
   const std::string longLine(300, 'x');
-  dir_.writeFile("long.ini", longLine + "\r\nA=1\r\n");
+  // A key beyond the 255 characters a read sees does not match.
+  const std::string longKeyLine = std::string(260, '-') + "A=0";
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;  // once A=2 and C=3 are written
+  };
+  const Case cases[] = {
+      {"long lines", longLine + "\r\nA=1\r\n" + longKeyLine + "\n",
+       longLine + "\r\nA=2\r\n" + longKeyLine + "\r\nC=3\r\n"},
+      {"text after an end-of-file mark",
+       "A=1\r\n\x1A"
+       "B=1\r\nA=1\r\n\x1A",
+       "A=2\r\nC=3\r\n\x1A"
+       "B=1\r\nA=1\r\n\x1A"},
+      {"a last line that runs into the mark",
+       "A=1\r\nB=1\x1A"
+       "Rest",
+       "A=2\r\nB=1\r\nC=3\r\n\x1A"
+       "Rest"},
+      {"a mark in the middle of a line", "A=1\r\nxx\x1Ayy\r\n", "A=2\r\nxx\r\nC=3\r\n\x1Ayy\r\n"},
+  };
+  for (const Case& c : cases) {
+    dir_.writeFile("long.ini", c.before);
+    runWithKeys("", [] {
+      iniWriteRaw("long.ini", "A", "2");
+      iniWriteRaw("long.ini", "C", "3");
+    });
+    EXPECT_EQ(dir_.readFile("long.ini"), c.after) << c.what;
+  }
+  // Nothing appended: a last line joined to the mark stays joined.
+  dir_.writeFile("long.ini",
+                 "A=1\r\nB=1\x1A"
+                 "Rest");
+  runWithKeys("", [] { iniWriteRaw("long.ini", "A", "2"); });
+  EXPECT_EQ(dir_.readFile("long.ini"),
+            "A=2\r\nB=1\x1A"
+            "Rest");
+
   dir_.writeFile("temp_ini.tmp", "left over from a crash");
-  runWithKeys("", [] {
-    iniWriteRaw("Neu.ini", "Sprungwert (Real)", "4.9");
-    iniWriteRaw("long.ini", "A", "2");
-  });
+  runWithKeys("", [] { iniWriteRaw("Neu.ini", "Sprungwert (Real)", "4.9"); });
   EXPECT_EQ(dir_.readFile("Neu.ini"), "Sprungwert (Real)=4.9\r\n");
-  EXPECT_EQ(dir_.readFile("long.ini"), std::string(255, 'x') + "\r\nA=2\r\n");
   // A file under the old fixed temporary name is someone else's: left alone.
   EXPECT_EQ(dir_.readFile("temp_ini.tmp"), "left over from a crash");
 }
