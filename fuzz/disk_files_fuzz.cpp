@@ -39,9 +39,13 @@ void listTree(host::FileSystem& fs, const std::string& dir, std::string& out) {
 }
 
 // Opens name, writes bytes, goes back to `seek`, reads to the end and cuts
-// the file there when asked; what happened, as text.
+// the file there when asked; what happened, as text. A directory is never
+// opened (the DOS services refuse it first; the host would open it for
+// reading and report a size of its own).
 std::string openWriteRead(host::FileSystem& fs, const std::string& name, const char* mode,
                           const std::string& bytes, std::size_t seek, bool cut) {
+  const std::optional<host::FileStatus> status = fs.fileStatus(name);
+  if (status && status->type == host::FileType::kDirectory) return "directory";
   errno = 0;
   std::FILE* file = fs.openFile(name, mode);
   if (!file) return "open:" + std::to_string(errno);

@@ -262,13 +262,16 @@ int MemoryFileSystem::renameFile(const std::string& from, const std::string& to)
   const std::string fromKey = keyOf(from);
   const std::string toKey = keyOf(to);
   if (fromKey.empty() || toKey.empty()) return EBUSY;
+  // As the host: both directories are looked up before the file.
   if (const int error = parentError(fromKey); error != 0) return error;
+  if (const int error = parentError(toKey); error != 0) return error;
   const auto source = nodes_.find(fromKey);
   if (source == nodes_.end()) return ENOENT;
-  if (const int error = parentError(toKey); error != 0) return error;
   if (fromKey == toKey) return 0;
   const bool moveDirectory = source->second.directory;
   if (moveDirectory && toKey.compare(0, fromKey.size() + 1, fromKey + "/") == 0) return EINVAL;
+  // Over a directory that holds the source: not empty, whatever the types.
+  if (fromKey.compare(0, toKey.size() + 1, toKey + "/") == 0) return ENOTEMPTY;
   const auto target = nodes_.find(toKey);
   if (target != nodes_.end()) {
     if (target->second.directory && !moveDirectory) return EISDIR;

@@ -110,6 +110,9 @@ TEST(MemoryFiles, ErrorsAreTheHostsForTheSameOperation) {
       {"rename a file onto a directory", memory.renameFile("f", "d"), EISDIR},
       {"rename a directory into itself", memory.renameFile("d", "d/e"), EINVAL},
       {"rename a missing file", memory.renameFile("fehlt", "neu"), ENOENT},
+      // Both directories are looked up before the file itself.
+      {"rename a missing file below a file", memory.renameFile("fehlt", "f/x"), ENOTDIR},
+      {"rename a file onto its own directory", memory.renameFile("d/a", "d"), ENOTEMPTY},
   };
   for (const Case& c : cases) EXPECT_EQ(c.error, c.expected) << c.what;
   EXPECT_EQ(memory.readFile("f"), "datei");
