@@ -201,6 +201,11 @@ void drawNoteAndKeys(const Characteristic& c) {
   } else if (c.end == MeasurementEnd::PassEndedEarly && !c.points.empty()) {
     graph::outtextxy(kPlotLeft, kNoteY,
                      cp("Kein Durchgang mehr über ") + volts(c.points.back().ub_V));
+  } else if (c.end == MeasurementEnd::TooSlow) {
+    const double last_V = c.points.empty() ? 0 : c.points.back().ub_V;
+    graph::outtextxy(
+        kPlotLeft, kNoteY,
+        "Zu langsam, abgebrochen nach " + volts(last_V) + ": die Elektronen kommen kaum voran");
   }
   graph::outtextxy(kPlotLeft, kKeyLineY, cp(kKeyLine));
 }
@@ -318,6 +323,7 @@ void showCurve(const Characteristic& c, MeasurementState& state) {
 }
 
 ShortString saveCharacteristic(const std::vector<CharacteristicPoint>& points) {
+  const bool existed = dos::findfirst(kCharacteristicFile, dos::kAnyFile).has_value();
   const dos::FileResult result =
       dos::replaceFileContents(kCharacteristicFile, characteristicTable(points));
   const std::filesystem::path where = std::filesystem::absolute(dos::hostPath(kCharacteristicFile));
@@ -325,7 +331,8 @@ ShortString saveCharacteristic(const std::vector<CharacteristicPoint>& points) {
     return toolbox::toShortString(ShortString(kCharacteristicFile) +
                                   " konnte nicht geschrieben werden:;" + result.reason +
                                   " (Fehler " + toolbox::intToText(result.code) + ");" +
-                                  cp("Die Datei bleibt, wie sie war. Verzeichnis:;") +
+                                  cp(existed ? "Die Datei bleibt, wie sie war. Verzeichnis:;"
+                                             : "Es wurde keine Datei angelegt. Verzeichnis:;") +
                                   fitLine(cp(where.parent_path().string())));
   }
   dos::offerDownload(kCharacteristicFile);
