@@ -24,12 +24,13 @@ constexpr unsigned kElectronsPerPoint = 100;
 // Most points of one characteristic; a voltage range that would need more
 // is cut off at its top.
 constexpr std::size_t kMaxCharacteristicPoints = 1000;
-// Electron steps one characteristic may take in all (a few seconds' work
-// at most, as a benchmark shows). The default sweep takes a few million,
-// the finest time step some ten million; settings under which electrons
-// barely move (a threshold near 0 eV restarts them at every collision)
-// would otherwise need hours.
-constexpr std::uint64_t kMaxCharacteristicSteps = 50'000'000;
+// Electron steps one characteristic may take in all: about ten seconds'
+// work (BM_CharacteristicUntilTheStepBudgetEnds). The default sweep takes
+// about two million, 1000 points at the finest time step about a hundred
+// million;
+// settings under which electrons barely move (a threshold near 0 eV
+// restarts them at every collision) would otherwise take up to an hour.
+constexpr std::uint64_t kMaxCharacteristicSteps = 300'000'000;
 
 struct CharacteristicPoint {
   double ub_V = 0;
