@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,44 @@ TEST_F(HostReplace, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(WEXITSTATUS(status), EFBIG);
   EXPECT_EQ(dir_.readFile("Wippo.ini"), old);
   EXPECT_EQ(names(), std::vector<std::string>{"Wippo.ini"});
+}
+
+TEST(HostLinks, ALinkInAWorldWritableStickyDirectoryIsFollowedOnlyAsTheKernelWould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of other users need root to make";
+  constexpr uid_t kOther = 1;  // neither root, who runs this, nor the directory's owner
+  struct Case {
+    const char* what;
+    mode_t dirMode;
+    uid_t dirOwner;
+    uid_t linkOwner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link in a sticky directory for all", 01777, 0, kOther, false},
+      {"the user's own link there", 01777, 0, 0, true},
+      {"a link of the directory's owner", 01777, kOther, kOther, true},
+      {"another user's link in a directory without the sticky bit", 0777, 0, kOther, true},
+      {"another user's link in a sticky directory only its owner may write", 01755, 0, kOther,
+       true},
+  };
+  for (const Case& c : cases) {
+    simtest::TempDir dir;
+    dir.writeFile("ziel.ini", "old");
+    const fs::path shared = dir.path() / "tmp";
+    fs::create_directory(shared);
+    const fs::path link = shared / "Wippo.ini";
+    fs::create_symlink(dir.path() / "ziel.ini", link);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    ASSERT_EQ(::chown(shared.c_str(), c.dirOwner, c.dirOwner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.dirMode), 0);
+
+    const std::optional<std::string> target = host::followLinks(link.string());
+    EXPECT_EQ(target.has_value(), c.followed) << c.what;
+    const int error = host::replaceFileContents(link.string(), "new").error;
+    EXPECT_EQ(error, c.followed ? 0 : EACCES) << c.what;
+    EXPECT_EQ(dir.readFile("ziel.ini"), c.followed ? "new" : "old") << c.what;
+    EXPECT_TRUE(fs::is_symlink(link)) << c.what;
+  }
 }
 
 }  // namespace
