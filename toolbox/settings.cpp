@@ -126,6 +126,20 @@ void reportUnusable(const ShortString& fileName, dos::FileKind kind, bool atStar
                             " CENTERED"));
 }
 
+// Reads fileName whole into bytes; false, with the file reported unusable
+// and left alone from now on, when it cannot be read.
+bool readWholeFile(const ShortString& fileName, std::string& bytes, bool atStart) {
+  if (isUnusable(fileName)) return false;
+  if (dos::readFileContents(fileName, bytes).ok()) return true;
+  reportUnusable(fileName, dos::probeFile(fileName), atStart);
+  return false;
+}
+
+// What a read sees of a file: everything before the end-of-file mark.
+std::string_view beforeMark(std::string_view bytes) {
+  return bytes.substr(0, bytes.find(kEndOfFileMark));
+}
+
 // Reads fileName whole, then each line before an end-of-file mark goes
 // through `transform` (its first 255 characters, as a read sees them, and
 // the whole stored line, which it copies with out.addLine when it keeps
@@ -136,14 +150,9 @@ template <class Transform>
 void rewriteFile(const ShortString& fileName, Transform transform,
                  const ShortString& appendIfUnchanged) {
   std::string old;
-  if (!dos::readFileContents(fileName, old).ok()) {
-    reportUnusable(fileName, dos::probeFile(fileName), false);
-    return;
-  }
-  const std::size_t mark = old.find(kEndOfFileMark);
-  const std::string_view head = std::string_view(old).substr(0, mark);
-  const std::string_view tail =
-      mark == std::string::npos ? std::string_view() : std::string_view(old).substr(mark);
+  if (!readWholeFile(fileName, old, false)) return;
+  const std::string_view head = beforeMark(old);
+  const std::string_view tail = std::string_view(old).substr(head.size());
   FileText text;
   const std::vector<StoredLine> lines = storedLines(head);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -249,26 +258,21 @@ ShortString iniLookup(const ShortString& fileName, const ShortString& key) {
     showMessage(toShortString("Ini-Datei: " + fileName + " existiert nicht"));
     return {};
   }
-  if (isUnusable(fileName)) return {};
-  if (const dos::FileKind kind = dos::probeFile(fileName); kind != dos::FileKind::kReadable) {
-    reportUnusable(fileName, kind, true);
-    return {};
-  }
+  std::string bytes;
+  if (!readWholeFile(fileName, bytes, true)) return {};
   const ShortString upperKey = upperCaseText(key);
   ShortString result;
   bool found = false;
-  dos::TextFile file(fileName);
-  file.reset();
-  while (!file.eof() && !found) {
-    ShortString line = file.readLine();
+  for (const StoredLine& stored : storedLines(beforeMark(bytes))) {
+    ShortString line(stored.text.substr(0, kMaxReadLength));
     const std::size_t at = matchPosition(line, upperKey);
     if (at != ShortString::npos) {
       line.erase(at, key.size() + 1);
       result = line;
       found = true;
+      break;
     }
   }
-  file.close();
   if (!found) {
     showMessage(toShortString("Achtung: Wert " + key + ";nicht gefunden!;" +
                               "Vielleicht falsche Schreibweise! CENTERED"));
