@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "machine/crt.h"
+#include "machine/host/memory_files.h"
 #include "machine/testing/sim_run.h"
 #include "support.h"
 #include "toolbox/toolbox.h"
@@ -220,6 +222,38 @@ TEST_F(Settings, AReadOnlyFileIsToldAboutOncePerFileAndRun) {
   EXPECT_EQ(dir_.readFile("B.ini"), "K=1\r\n");
   // A new run tells again.
   EXPECT_EQ(runWithKeys("", [] { iniWriteRaw("B.ini", "K", "2"); }), 124);
+}
+
+// The settings files on the file system in memory, chosen by the test:
+// a full medium and a directory under the name, without touching the disk.
+TEST(SettingsInMemory, AFailedWriteKeepsTheOldFileAndADirectoryIsNamedAsSuch) {
+  host::MemoryFileSystem memory;
+  const host::UseFileSystem inMemory(memory);
+  memory.writeFile("A.ini", "K=1\r\n");
+  memory.makeDirectory("B.ini");
+  memory.setFileSizeLimit(8);  // "K=1\r\nL=2\r\n" does not fit
+  const int code = runWithKeys("snap:a Enter snap:b Enter", [] {
+    iniWriteRaw("A.ini", "L", "2");
+    iniWriteRaw("A.ini", "M", "3");  // told already
+    iniWriteRaw("B.ini", "K", "2");
+    EXPECT_EQ(checkSettingsFile("B.ini"), SettingsFileState::kUnusable);
+    EXPECT_EQ(checkSettingsFile("A.ini"), SettingsFileState::kUsable);
+    EXPECT_EQ(checkSettingsFile("C.ini"), SettingsFileState::kMissing);
+  });
+  EXPECT_EQ(code, -1);
+  const auto box = [](const char* name) {
+    return simtest::readSnapshot(tbtest::snapDir(), name).text;
+  };
+  const std::vector<std::string> a = box("a");
+  EXPECT_TRUE(std::any_of(a.begin(), a.end(), [](const std::string& row) {
+    return row.find("Die Datei würde größer, als erlaubt ist.") != std::string::npos;
+  }));
+  const std::vector<std::string> b = box("b");
+  EXPECT_TRUE(std::any_of(b.begin(), b.end(), [](const std::string& row) {
+    return row.find("\"B.ini\" ist ein Verzeichnis, keine Datei.") != std::string::npos;
+  }));
+  EXPECT_EQ(memory.readFile("A.ini"), "K=1\r\n");
+  EXPECT_EQ(memory.directoryEntries(""), (std::vector<std::string>{"A.ini", "B.ini"}));
 }
 
 TEST_F(Settings, CommentsGoRightAfterTheirKeyInReverseOrder) {
