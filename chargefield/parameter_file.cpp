@@ -63,9 +63,14 @@ void saveParameters(const FieldParameters& parameters) {
 }
 
 void loadParameters(FieldParameters& parameters) {
-  if (!toolbox::fileExists(kParameterFileName, dos::kAnyFile)) {
-    saveParameters(parameters);
-    return;
+  switch (toolbox::checkSettingsFile(kParameterFileName)) {
+    case toolbox::SettingsFileState::kMissing:
+      saveParameters(parameters);
+      return;
+    case toolbox::SettingsFileState::kUnusable:
+      return;  // the values in memory; the file is never written in this run
+    case toolbox::SettingsFileState::kUsable:
+      break;
   }
   ParameterRecord record{};
   dos::BinaryFile file(kParameterFileName);

@@ -49,13 +49,14 @@ unsigned passesPerPoint(const FranckHertzSettings& settings) {
   return (kElectronsPerPoint + electrons - 1) / electrons;
 }
 
-std::optional<double> measureCurrent(const FranckHertzSettings& settings, double ub_V) {
+std::optional<double> measureCurrent(const FranckHertzSettings& settings, double ub_V,
+                                     std::uint64_t* stepBudget) {
   FranckHertzSettings atVoltage = settings;
   atVoltage.Anfangs_Ub = ub_V;
   const unsigned passes = passesPerPoint(settings);
   unsigned collected = 0;
   for (unsigned pass = 0; pass < passes; ++pass) {
-    const std::optional<std::uint16_t> count = countCollected(atVoltage);
+    const std::optional<std::uint16_t> count = countCollected(atVoltage, stepBudget);
     if (!count) return std::nullopt;
     collected += *count;
   }
@@ -63,24 +64,31 @@ std::optional<double> measureCurrent(const FranckHertzSettings& settings, double
 }
 
 Characteristic measureCharacteristic(const FranckHertzSettings& settings,
-                                     const CharacteristicProgress& progress) {
+                                     const CharacteristicProgress& progress,
+                                     std::uint64_t stepBudget) {
   const std::vector<double> voltages = characteristicVoltages(settings);
   Characteristic result;
   result.plannedPoints = voltages.size();
   result.plannedTop_V = voltages.empty() ? 0 : voltages.back();
   result.points.reserve(voltages.size());
+  const std::uint64_t budget = stepBudget;
   for (const double ub_V : voltages) {
     if (progress && !progress(result.points.size(), voltages.size())) {
       result.end = MeasurementEnd::Stopped;
       break;
     }
-    const std::optional<double> current = measureCurrent(settings, ub_V);
+    const std::optional<double> current = measureCurrent(settings, ub_V, &stepBudget);
+    if (stepBudget == 0) {
+      result.end = MeasurementEnd::TooSlow;
+      break;
+    }
     if (!current) {
       result.end = MeasurementEnd::PassEndedEarly;
       break;
     }
     result.points.push_back({ub_V, *current});
   }
+  result.steps = budget - stepBudget;
   return result;
 }
 

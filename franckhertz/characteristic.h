@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,13 @@ constexpr unsigned kElectronsPerPoint = 100;
 // Most points of one characteristic; a voltage range that would need more
 // is cut off at its top.
 constexpr std::size_t kMaxCharacteristicPoints = 1000;
+// Electron steps one characteristic may take in all: about ten seconds'
+// work (BM_CharacteristicUntilTheStepBudgetEnds). The default sweep takes
+// about two million, 1000 points at the finest time step about a hundred
+// million;
+// settings under which electrons barely move (a threshold near 0 eV
+// restarts them at every collision) would otherwise take up to an hour.
+constexpr std::uint64_t kMaxCharacteristicSteps = 300'000'000;
 
 struct CharacteristicPoint {
   double ub_V = 0;
@@ -38,17 +46,20 @@ std::vector<double> characteristicVoltages(const FranckHertzSettings& settings);
 unsigned passesPerPoint(const FranckHertzSettings& settings);
 
 // The current at ub_V with the other settings as they are: the mean count
-// of passesPerPoint passes; nothing when a pass ends early there.
-std::optional<double> measureCurrent(const FranckHertzSettings& settings, double ub_V);
+// of passesPerPoint passes; nothing when a pass ends early there. With
+// stepBudget the passes' steps are taken from it (see countCollected).
+std::optional<double> measureCurrent(const FranckHertzSettings& settings, double ub_V,
+                                     std::uint64_t* stepBudget = nullptr);
 
 // Asked before each point with the points done and the points planned;
 // false stops the measurement.
 using CharacteristicProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
 enum class MeasurementEnd {
-  Complete,       // every planned voltage measured
-  Stopped,        // the progress callback said stop
-  PassEndedEarly  // a pass ended early at the next voltage (see runMeasurement)
+  Complete,        // every planned voltage measured
+  Stopped,         // the progress callback said stop
+  PassEndedEarly,  // a pass ended early at the next voltage (see runMeasurement)
+  TooSlow          // kMaxCharacteristicSteps ran out before the next point was done
 };
 
 struct Characteristic {
@@ -56,13 +67,15 @@ struct Characteristic {
   std::size_t plannedPoints = 0;
   double plannedTop_V = 0;  // the last voltage planned
   MeasurementEnd end = MeasurementEnd::Complete;
+  std::uint64_t steps = 0;  // electron steps taken in all
 };
 
 // Measures the characteristic point by point; stops early when progress
-// says so, and at the first voltage where a pass ends early (the points
-// before it stay).
+// says so, at the first voltage where a pass ends early, and when the
+// points take more than stepBudget steps (the points before stay).
 Characteristic measureCharacteristic(const FranckHertzSettings& settings,
-                                     const CharacteristicProgress& progress);
+                                     const CharacteristicProgress& progress,
+                                     std::uint64_t stepBudget = kMaxCharacteristicSteps);
 
 // True when no point has any current.
 bool withoutCurrent(const std::vector<CharacteristicPoint>& points);

@@ -150,6 +150,11 @@ void drawNoteAndKeys(const Characteristic& c) {
   } else if (c.end == MeasurementEnd::PassEndedEarly && !c.points.empty()) {
     graph::outtextxy(kPlotLeft, kNoteY,
                      cp("Kein Durchgang mehr über ") + volts(c.points.back().ub_V));
+  } else if (c.end == MeasurementEnd::TooSlow) {
+    const double last_V = c.points.empty() ? 0 : c.points.back().ub_V;
+    graph::outtextxy(
+        kPlotLeft, kNoteY,
+        "Zu langsam, abgebrochen nach " + volts(last_V) + ": die Elektronen kommen kaum voran");
   }
   graph::outtextxy(kPlotLeft, kKeyLineY, cp(kKeyLine));
 }

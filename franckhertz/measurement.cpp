@@ -57,7 +57,18 @@ struct PassConstants {
   double counterAcceleration;  // grid to collector
   std::uint16_t gasDensity;
   std::uint16_t maxAngle_deg;
+  std::uint64_t* stepBudget = nullptr;  // steps left for all electrons, if limited
 };
+
+// Counts one step of an electron; false when it may take no more.
+bool takeStep(std::uint32_t& steps, const PassConstants& c) {
+  if (++steps > kMaxStepsPerElectron) return false;
+  if (c.stepBudget) {
+    if (*c.stepBudget == 0) return false;
+    --*c.stepBudget;
+  }
+  return true;
+}
 
 // Rounds to the nearest integer, halves to even (the default rounding
 // mode), and tells whether the result fits a 16-bit coordinate.
@@ -120,7 +131,7 @@ ElectronEnd moveElectron(ElectronTrack& e, const PassConstants& c, std::uint16_t
   // the direction of the last collision lives on in vy.
   e.t = 0;
   while (true) {
-    if (++steps > kMaxStepsPerElectron) {
+    if (!takeStep(steps, c)) {
       stopped = true;
       break;
     }
@@ -142,7 +153,7 @@ ElectronEnd moveElectron(ElectronTrack& e, const PassConstants& c, std::uint16_t
     e.x = kGridX;
     e.t = 0;
     while (e.x >= kGridX && e.x <= kCollectorX) {
-      if (++steps > kMaxStepsPerElectron) break;
+      if (!takeStep(steps, c)) break;
       e.t += c.deltaT;
       e.vx = c.counterAcceleration * e.t + e.vx;
       if (!toCoordinate(e.x + roundHalfEven(c.deltaT * e.vx), e.x) ||
@@ -179,6 +190,7 @@ std::optional<PassConstants> passConstants(const FranckHertzSettings& s) {
                                           ((s.d / 10.0) * kElectronMass) / s.Anpass_Faktor),
       .gasDensity = s.Gas_Dichte,
       .maxAngle_deg = s.Winkel_Abweichung,
+      .stepBudget = nullptr,
   };
 }
 
@@ -252,9 +264,11 @@ PassResult runMeasurement(const FranckHertzSettings& s, MeasurementState& state)
   return PassResult::Shown;
 }
 
-std::optional<std::uint16_t> countCollected(const FranckHertzSettings& s) {
-  const std::optional<PassConstants> c = passConstants(s);
+std::optional<std::uint16_t> countCollected(const FranckHertzSettings& s,
+                                            std::uint64_t* stepBudget) {
+  std::optional<PassConstants> c = passConstants(s);
   if (!c) return std::nullopt;
+  c->stepBudget = stepBudget;
   return moveElectrons<NoCanvas>(s, *c);
 }
 

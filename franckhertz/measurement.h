@@ -89,7 +89,12 @@ PassResult runMeasurement(const FranckHertzSettings& settings, MeasurementState&
 // The same pass without a picture: moves the electrons exactly as
 // runMeasurement does, with the same random draws, and returns how many
 // reached the collector; nothing where runMeasurement ends early.
-std::optional<std::uint16_t> countCollected(const FranckHertzSettings& settings);
+//
+// With stepBudget, every step of every electron is taken from it; an
+// electron whose step finds the budget used up ends where it stands, as at
+// kMaxStepsPerElectron, and the caller sees the budget at 0.
+std::optional<std::uint16_t> countCollected(const FranckHertzSettings& settings,
+                                            std::uint64_t* stepBudget = nullptr);
 
 // The value x takes when stored as a six-byte real, as toolbox::Real48(x)
 // gives it, but fast for the magnitudes a pass meets.

@@ -4,6 +4,7 @@
 
 #include "machine/dos.h"
 #include "toolbox/conversion.h"
+#include "toolbox/screen.h"
 
 namespace franckhertz {
 
@@ -26,6 +27,21 @@ const ShortString kKeyD = "d (Real)";
 const ShortString kKeyAnpassFaktor = "Anpass_Faktor (Real)";
 const ShortString kKeyDriverDirectory = "BGI_Pfad";
 const ShortString kKeyEditor = "Edit_Pfad";
+
+// The threshold read from the file, or the default with a message: at
+// 0 eV or below an electron restarts at every collision and barely moves.
+// A missing key was reported already and reads as 0, as every missing key.
+toolbox::Real48 readSprungwert(IniFile& file) {
+  const toolbox::Real48 value = toolbox::iniReadReal(kKeySprungwert, file);
+  if (value > 0 || !file.lastFound) return value;
+  const toolbox::Real48 defaultValue = FranckHertzSettings{}.Sprungwert;
+  toolbox::showMessage(
+      toolbox::toShortString(kKeySprungwert + "=" + toolbox::realToText(value, 0, 1) + " in \"" +
+                             ShortString(kSettingsFileName) + cp("\" ist nicht verwendbar.;") +
+                             cp("Erlaubt sind Werte über 0,;es gilt der Standardwert ") +
+                             toolbox::realToText(defaultValue, 0, 1) + ". CENTERED"));
+  return defaultValue;
+}
 
 // The editor looked for along PATH when the file names none.
 constexpr std::string_view kDefaultEditor = "edit.com";
@@ -81,13 +97,22 @@ void writeSettingsFile(IniFile& file, FranckHertzSettings& settings) {
 void loadSettings(FranckHertzSettings& settings) {
   IniFile file;
   file.fileName = ShortString(kSettingsFileName);
-  if (!toolbox::fileExists(file.fileName, 0)) {
-    writeSettingsFile(file, settings);
-    return;
+  switch (toolbox::checkSettingsFile(file.fileName)) {
+    case toolbox::SettingsFileState::kMissing:
+      writeSettingsFile(file, settings);
+      return;
+    case toolbox::SettingsFileState::kUnusable:
+      // The defaults, as for a new file; the file itself is left alone
+      // (nothing is written to it in this run).
+      toolbox::ensureDriverDirectory(kEditorProfile, settings.driverDirectory, file);
+      settings.editorPath = dos::fsearch(kDefaultEditor, dos::getenv("PATH"));
+      return;
+    case toolbox::SettingsFileState::kUsable:
+      break;
   }
 
   // This order decides in which order missing keys are reported.
-  settings.Sprungwert = toolbox::iniReadReal(kKeySprungwert, file);
+  settings.Sprungwert = readSprungwert(file);
   settings.Anfangs_Ub = toolbox::iniReadReal(kKeyAnfangsUb, file);
   settings.Delta_T = toolbox::iniReadReal(kKeyDeltaT, file);
   if (settings.Delta_T < kMinDeltaT) settings.Delta_T = kMinDeltaT;

@@ -1,9 +1,7 @@
 // chargefield's record file with any bytes in it: loading takes a complete
 // record as it is and rewrites a short one, saving and loading again gives
 // the same values, and the picture's scan, palette and marks take whatever
-// the record held.
-#include <filesystem>
-#include <fstream>
+// the record held. The record file lives in memory.
 #include <string>
 
 #include "chargefield/colour_modes.h"
@@ -11,6 +9,7 @@
 #include "chargefield/parameter_file.h"
 #include "chargefield/vga_screen.h"
 #include "fuzz_support.h"
+#include "machine/host/memory_files.h"
 
 namespace {
 
@@ -37,12 +36,11 @@ void probeField(const FieldParameters& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fuzzing::PrivateDirectory inPrivateDirectory;
+  static host::MemoryFileSystem files;
+  const host::UseFileSystem inMemory(files);
+  files.clear();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::filesystem::remove(chargefield::kParameterFileName);
-  if (!bytes.empty()) {
-    std::ofstream(chargefield::kParameterFileName, std::ios::binary) << bytes.substr(1);
-  }
+  if (!bytes.empty()) files.writeFile(chargefield::kParameterFileName, bytes.substr(1));
   const bool reversed = !bytes.empty() && (bytes[0] & 1) != 0;
   const std::string_view stored = bytes.empty() ? bytes : bytes.substr(1);
 
@@ -57,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzzing::check(loaded == chargefield::encodeParameters(expected), "record read wrongly");
     } else {
       fuzzing::check(loaded == defaults, "a short record changed the values");
-      fuzzing::check(std::filesystem::file_size(chargefield::kParameterFileName) ==
+      fuzzing::check(host::fileStatus(chargefield::kParameterFileName)->size ==
                          chargefield::kParameterRecordBytes,
                      "a short record was not rewritten");
     }

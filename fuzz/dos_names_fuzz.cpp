@@ -3,14 +3,13 @@
 // case of a..z and in "\" or "/" between the directories. Paths stay
 // inside the fuzzer's private directory: names never hold separators,
 // wildcards, ":" or ";" (which separates fsearch's directories) and are
-// never "." or "..".
-#include <sys/stat.h>
-
-#include <filesystem>
+// never "." or "..". The files live in memory (host::MemoryFileSystem);
+// disk_files checks that memory and disk behave alike.
 #include <string>
 
 #include "fuzz_support.h"
 #include "machine/dos.h"
+#include "machine/host/memory_files.h"
 
 namespace {
 
@@ -57,7 +56,9 @@ std::string lineFrom(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fuzzing::PrivateDirectory inPrivateDirectory;
+  static host::MemoryFileSystem files;
+  const host::UseFileSystem inMemory(files);
+  files.clear();
   fuzzing::Input input(data, size);
   const std::uint8_t casePattern = input.byte();
   const bool forwardSlash = (input.byte() & 1) != 0;
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string otherFile = respelled(file, static_cast<std::uint8_t>(~casePattern));
   const std::string other = otherDir + separator + otherFile;
 
-  fuzzing::check(::mkdir(dos::hostPath(dir).c_str(), 0755) == 0, "no directory " + dir);
+  fuzzing::check(files.makeDirectory(dos::hostPath(dir)), "no directory " + dir);
   const int code = fuzzing::runOnMachine([&] {
     dos::TextFile out(written);
     out.rewrite();
@@ -108,6 +109,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::check(!dos::findfirst(written, dos::kAnyFile).has_value(), "erased file still there");
   });
   fuzzing::check(code == -1, "the machine ended with " + std::to_string(code));
-  std::filesystem::remove_all(dos::hostPath(dir));
   return 0;
 }

@@ -1,21 +1,18 @@
 // The settings files on any starting file: values written are read back
-// unchanged, writing the values read back changes no byte, and no
-// temporary file stays behind. Only the public reader and writer are used,
-// in a private directory.
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+// unchanged, writing the values read back changes no byte, what follows an
+// end-of-file mark stays, and no temporary file stays behind. Only the
+// public reader and writer are used, on files in memory.
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "machine/host/memory_files.h"
 #include "toolbox/conversion.h"
 #include "toolbox/settings.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using toolbox::ShortString;
 
 constexpr char kFileName[] = "fuzz.ini";
@@ -57,22 +54,18 @@ bool fitsBeside(const Pair& pair, const std::vector<Pair>& kept) {
   return true;
 }
 
-std::string fileBytes() {
-  std::ifstream in(kFileName, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+host::MemoryFileSystem& files() {
+  static host::MemoryFileSystem memory;
+  return memory;
 }
 
-void clearDirectory() {
-  for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
-}
+std::string fileBytes() { return files().readFile(kFileName).value_or(""); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fuzzing::PrivateDirectory inPrivateDirectory;
-  clearDirectory();
+  const host::UseFileSystem inMemory(files());
+  files().clear();
   // The first byte separates the parts: the starting file, then keys and
   // values in turn.
   fuzzing::Input input(data, size);
@@ -85,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fitsBeside(pair, pairs)) pairs.push_back(std::move(pair));
   }
   const ShortString anyKey = pairs.empty() ? ShortString() : pairs.front().value;
-  std::ofstream(kFileName, std::ios::binary) << start;
+  files().writeFile(kFileName, start);
+  const std::size_t mark = start.find(kEndOfFileMark);
+  const std::string_view afterMark =
+      mark == std::string_view::npos ? std::string_view() : start.substr(mark);
 
   const int code = fuzzing::runOnMachine([&] {
     toolbox::IniFile file{false, kFileName};
@@ -100,10 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       toolbox::iniWriteString(pair->key, toolbox::iniReadString(pair->key, file), file);
     }
     fuzzing::check(fileBytes() == written, "writing the values read changed the file");
+    fuzzing::check(written.ends_with(afterMark), "what follows the end-of-file mark changed");
   });
   fuzzing::check(code == -1, "the settings ended the program with " + std::to_string(code));
-  for (const auto& entry : fs::directory_iterator(".")) {
-    fuzzing::check(entry.path().filename() == kFileName, "left behind: " + entry.path().string());
+  for (const std::string& name : host::directoryEntries("")) {
+    fuzzing::check(name == kFileName, "left behind: " + name);
   }
   // Looking up any text (a value of the file) ends at most in a message.
   if (!anyKey.empty()) fuzzing::runOnMachine([&] { toolbox::iniLookup(kFileName, anyKey); });

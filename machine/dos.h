@@ -134,17 +134,46 @@ void replaceFile(std::string_view from, std::string_view to);
 struct FileResult {
   int code = 0;        // 0, or the DOS error code (5 access denied, 101 write error, ...)
   std::string reason;  // why it failed, in German (code page 437); empty for 0
+  // The file was to be written in place (see replaceFileContents), but the
+  // copy that must come first could not be made: nothing was written.
+  bool noCopyForInPlace = false;
+  // After a failure in place: the DOS name of the copy that holds the
+  // whole new contents; empty otherwise.
+  std::string keptCopy;
   bool ok() const { return code == 0; }
 };
+
+// What a program finds under the name of a file it wants to read.
+enum class FileKind : std::uint8_t {
+  kMissing,     // nothing there (a link that leads nowhere counts as nothing)
+  kReadable,    // a regular file the program may read
+  kUnreadable,  // a regular file it may not read, or a link it may not follow
+  kDirectory,   // from here on: not a regular file, never opened
+  kFifo,
+  kDevice,
+  kSocket,
+  kOther,
+};
+// Looks at what dosName names without opening anything but a regular file
+// (a named pipe would wait for a writer, a device may do anything).
+FileKind probeFile(std::string_view dosName);
+
+// Reads the whole file into bytes: every byte, lines of any length, what
+// follows an end-of-file mark. Reports a failure instead of ending the
+// program; bytes is then empty.
+FileResult readFileContents(std::string_view dosName, std::string& bytes);
 
 // Puts a file holding exactly `bytes` in place of dosName (or creates it),
 // so that the old or the new file is there whole at every moment. The new
 // file is written under a fresh name beside the file, created exclusively,
 // flushed to the disk and renamed. A symbolic link stays a link (the file
 // it names is replaced); a replaced file keeps its permissions and, where
-// the user may set them, its owner and group. A read-only file is never
-// replaced (code 5). On failure the old file is unchanged and nothing is
-// left behind.
+// the user may set them, its owner and group. Another user's file, or one
+// in a directory the user may not write, is written in place after a copy
+// of the new contents (noCopyForInPlace, keptCopy; see
+// host::replaceFileContents).
+// A read-only file is never replaced (code 5). On failure the old file is
+// unchanged and nothing is left behind, but after a failure in place.
 FileResult replaceFileContents(std::string_view dosName, std::string_view bytes);
 
 // Hands a file the program has written to the user beyond the machine: the

@@ -14,8 +14,6 @@ namespace {
 using toolbox::operator""_cp;
 
 constexpr char kEditorName[] = "edit.com";
-// The existence test uses the lower-case name; DOS names ignore case.
-constexpr char kSettingsFileProbe[] = "wippo.ini";
 
 constexpr char kKeyPeriode1[] = "Periode1";
 constexpr char kKeyPeriode2[] = "Periode2";
@@ -107,9 +105,17 @@ bool runEntryForm(OscilloProgram& program) {
 }  // namespace
 
 void loadOscillationSettings(OscilloProgram& program) {
-  if (!toolbox::fileExists(kSettingsFileProbe, 0)) {
-    createSettingsFile(program);
-    return;
+  switch (toolbox::checkSettingsFile(kSettingsFile)) {
+    case toolbox::SettingsFileState::kMissing:
+      createSettingsFile(program);
+      return;
+    case toolbox::SettingsFileState::kUnusable:
+      // The user was told; the file is left alone for the whole run.
+      program.settings = OscillationSettings{};
+      program.settings.Editor = findEditor();
+      return;
+    case toolbox::SettingsFileState::kUsable:
+      break;
   }
   toolbox::IniFile& file = program.settingsFile;
   OscillationSettings& settings = program.settings;

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "machine/crt.h"
 #include "machine/dos.h"
@@ -36,59 +37,174 @@ ShortString keyLine(const ShortString& key, const ShortString& value) {
 // The lines of a settings file as they are written.
 class FileText {
  public:
-  void addLine(const ShortString& line) {
+  void addLine(std::string_view line) {
     text_ += line;
     text_ += kLineEnd;
   }
+  void addBytes(std::string_view bytes) { text_ += bytes; }
   const std::string& bytes() const { return text_; }
 
  private:
   std::string text_;
 };
 
-// Reads fileName line by line; for each line, `transform` adds what goes
-// into the new file. Then the new file takes the old one's place in one
-// step (saveFileContents).
-template <class Transform>
-void rewriteFile(const ShortString& fileName, Transform transform,
-                 const ShortString& appendIfUnchanged) {
-  FileText text;
-  dos::TextFile source(fileName);
-  source.reset();
-  while (!source.eof()) transform(source.readLine(), text);
-  source.close();
-  if (!appendIfUnchanged.empty() && !replacedFlag) text.addLine(appendIfUnchanged);
-  saveFileContents(fileName, text.bytes());
+constexpr char kEndOfFileMark = 0x1A;  // Ctrl-Z: a DOS text file ends here
+constexpr std::size_t kMaxReadLength = 255;
+
+// One line of a file as it is stored: all its characters, however many.
+struct StoredLine {
+  std::string_view text;
+  bool ended = true;  // followed by a line end
+};
+
+// The lines before the end-of-file mark, split where TextFile::readLine
+// splits them (CR LF, LF or CR).
+std::vector<StoredLine> storedLines(std::string_view head) {
+  std::vector<StoredLine> lines;
+  std::size_t start = 0;
+  while (start < head.size()) {
+    const std::size_t end = head.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.push_back({head.substr(start), false});
+      break;
+    }
+    lines.push_back({head.substr(start, end - start), true});
+    start = end + 1;
+    if (head[end] == '\r' && start < head.size() && head[start] == '\n') ++start;
+  }
+  return lines;
 }
 
-// The files whose failed save the user has been told about in this run
+// The files whose failed save or unusable state the user has been told
+// about in this run, and the files found unusable, which are left alone
 // (upper-cased names).
 std::set<ShortString>& reportedFiles() {
   static std::set<ShortString> files;
   return files;
 }
+std::set<ShortString>& unusableFiles() {
+  static std::set<ShortString> files;
+  return files;
+}
+bool isUnusable(const ShortString& fileName) {
+  return unusableFiles().count(upperCaseText(fileName)) != 0;
+}
 
 ShortString quoted(const ShortString& fileName) { return toShortString("\"" + fileName + "\""); }
+
+// The first line of the message about a file that is not a readable
+// regular file: what it is.
+ShortString whatItIs(const ShortString& fileName, dos::FileKind kind) {
+  switch (kind) {
+    case dos::FileKind::kDirectory:
+      return quoted(fileName) + " ist ein Verzeichnis, keine Datei.";
+    case dos::FileKind::kFifo:
+      return quoted(fileName) + " ist eine benannte Pipe (FIFO), keine Datei.";
+    case dos::FileKind::kDevice:
+      return quoted(fileName) + cp(" ist ein Gerät, keine Datei.");
+    case dos::FileKind::kSocket:
+      return quoted(fileName) + " ist ein Socket, keine Datei.";
+    case dos::FileKind::kOther:
+      return quoted(fileName) + cp(" ist keine gewöhnliche Datei.");
+    default:
+      return "Die Datei " + quoted(fileName) + " kann nicht gelesen werden.";
+  }
+}
+
+bool isRegularKind(dos::FileKind kind) {
+  return kind == dos::FileKind::kMissing || kind == dos::FileKind::kReadable ||
+         kind == dos::FileKind::kUnreadable;
+}
+
+// Marks fileName as unusable and tells the user once.
+void reportUnusable(const ShortString& fileName, dos::FileKind kind, bool atStart) {
+  unusableFiles().insert(upperCaseText(fileName));
+  if (!reportedFiles().insert(upperCaseText(fileName)).second) return;
+  showMessage(toShortString(whatItIs(fileName, kind) + ";" +
+                            cp(atStart ? "Das Programm arbeitet mit seinen Standardwerten."
+                                       : "Änderungen werden nicht gespeichert.") +
+                            " CENTERED"));
+}
+
+// Reads fileName whole into bytes; false, with the file reported unusable
+// and left alone from now on, when it cannot be read.
+bool readWholeFile(const ShortString& fileName, std::string& bytes, bool atStart) {
+  if (isUnusable(fileName)) return false;
+  if (dos::readFileContents(fileName, bytes).ok()) return true;
+  reportUnusable(fileName, dos::probeFile(fileName), atStart);
+  return false;
+}
+
+// What a read sees of a file: everything before the end-of-file mark.
+std::string_view beforeMark(std::string_view bytes) {
+  return bytes.substr(0, bytes.find(kEndOfFileMark));
+}
+
+// Reads fileName whole, then each line before an end-of-file mark goes
+// through `transform` (its first 255 characters, as a read sees them, and
+// the whole stored line, which it copies with out.addLine when it keeps
+// the line); then the new file takes the old one's place in one step
+// (saveFileContents). Only the lines `transform` writes change: longer
+// lines and what follows the mark stay as they were.
+template <class Transform>
+void rewriteFile(const ShortString& fileName, Transform transform,
+                 const ShortString& appendIfUnchanged) {
+  std::string old;
+  if (!readWholeFile(fileName, old, false)) return;
+  const std::string_view head = beforeMark(old);
+  const std::string_view tail = std::string_view(old).substr(head.size());
+  FileText text;
+  const std::vector<StoredLine> lines = storedLines(head);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const StoredLine& line = lines[i];
+    const ShortString visible(line.text.substr(0, kMaxReadLength));
+    // A last line that runs into the mark stays joined to it, unless a
+    // line is appended after it.
+    const bool joinedToMark = !line.ended && !tail.empty() && i + 1 == lines.size();
+    FileText out;
+    transform(visible, line.text, out);
+    if (joinedToMark && (appendIfUnchanged.empty() || replacedFlag) &&
+        out.bytes() == std::string(line.text) + std::string(kLineEnd)) {
+      text.addBytes(line.text);
+    } else {
+      text.addBytes(out.bytes());
+    }
+  }
+  if (!appendIfUnchanged.empty() && !replacedFlag) text.addLine(appendIfUnchanged);
+  text.addBytes(tail);
+  saveFileContents(fileName, text.bytes());
+}
 
 // The message for a file that could not be saved: a read-only file, a
 // directory where it cannot be created, or a failed write with its reason.
 ShortString saveFailureMessage(const ShortString& fileName, bool existed,
                                const dos::FileResult& result) {
-  const bool refused = result.code == dos::kAccessDenied || result.code == dos::kPathNotFound;
+  const bool refused = (result.code == dos::kAccessDenied || result.code == dos::kPathNotFound) &&
+                       !result.noCopyForInPlace;
   if (refused && existed) {
     return toShortString(cp("Die Datei ") + quoted(fileName) + cp(" ist schreibgeschützt.;") +
                          cp("Änderungen daran werden nicht gespeichert. CENTERED"));
+  }
+  if (result.noCopyForInPlace) {
+    return toShortString(quoted(fileName) + cp(" wird an Ort und Stelle überschrieben (fremde;") +
+                         cp("Datei oder schreibgeschütztes Verzeichnis), doch die Kopie,;") +
+                         cp("die vorher entstehen muss, kann hier nicht angelegt werden.;") +
+                         cp("Änderungen werden nicht gespeichert. CENTERED"));
   }
   if (refused) {
     return toShortString(cp("Im Verzeichnis kann ") + quoted(fileName) +
                          cp(" nicht angelegt werden.;Das Programm arbeitet mit seinen ") +
                          cp("Standardwerten,;Änderungen werden nicht gespeichert. CENTERED"));
   }
+  const ShortString outcome =
+      !result.keptCopy.empty()
+          ? cp("Die Datei kann unvollständig sein; die neuen Einstellungen;stehen vollständig "
+               "in ") +
+                quoted(result.keptCopy) + "."
+          : cp(existed ? "Die bisherige Datei bleibt unverändert."
+                       : "Das Programm arbeitet ohne gespeicherte Datei weiter.");
   return toShortString(cp("Die Einstellungen konnten nicht in ") + quoted(fileName) +
-                       cp(" gespeichert werden:;") + result.reason + ".;" +
-                       cp(existed ? "Die bisherige Datei bleibt unverändert. CENTERED"
-                                  : "Das Programm arbeitet ohne gespeicherte Datei weiter. "
-                                    "CENTERED"));
+                       cp(" gespeichert werden:;") + result.reason + ".;" + outcome + " CENTERED");
 }
 
 bool assigned(const IniFile& file) {
@@ -100,6 +216,11 @@ bool assigned(const IniFile& file) {
 }  // namespace
 
 bool saveFileContents(const ShortString& fileName, std::string_view bytes) {
+  if (isUnusable(fileName)) return false;
+  if (const dos::FileKind kind = dos::probeFile(fileName); !isRegularKind(kind)) {
+    reportUnusable(fileName, kind, false);
+    return false;
+  }
   const bool existed = fileExists(fileName, dos::kAnyFile);
   const dos::FileResult result = dos::replaceFileContents(fileName, bytes);
   if (result.ok()) return true;
@@ -113,10 +234,20 @@ namespace internal {
 
 void startSettingsUnit() {
   reportedFiles().clear();
+  unusableFiles().clear();
   replacedFlag = false;
 }
 
 }  // namespace internal
+
+SettingsFileState checkSettingsFile(const ShortString& fileName) {
+  if (isUnusable(fileName)) return SettingsFileState::kUnusable;
+  const dos::FileKind kind = dos::probeFile(fileName);
+  if (kind == dos::FileKind::kMissing) return SettingsFileState::kMissing;
+  if (kind == dos::FileKind::kReadable) return SettingsFileState::kUsable;
+  reportUnusable(fileName, kind, true);
+  return SettingsFileState::kUnusable;
+}
 
 bool fileExists(const ShortString& name, std::uint8_t attributes) {
   return dos::findfirst(name, attributes == 0 ? dos::kArchive : attributes).has_value();
@@ -124,22 +255,22 @@ bool fileExists(const ShortString& name, std::uint8_t attributes) {
 
 namespace {
 
-// The value of the first matching line of an existing file.
+// The value of the first matching line of an existing file; nothing when
+// no line has the key or the file cannot be read (reported once, and the
+// file is left alone from then on).
 std::optional<ShortString> findValue(const ShortString& fileName, const ShortString& key) {
+  std::string bytes;
+  if (!readWholeFile(fileName, bytes, true)) return std::nullopt;
   const ShortString upperKey = upperCaseText(key);
-  std::optional<ShortString> result;
-  dos::TextFile file(fileName);
-  file.reset();
-  while (!file.eof() && !result) {
-    ShortString line = file.readLine();
+  for (const StoredLine& stored : storedLines(beforeMark(bytes))) {
+    ShortString line(stored.text.substr(0, kMaxReadLength));
     const std::size_t at = matchPosition(line, upperKey);
     if (at != ShortString::npos) {
       line.erase(at, key.size() + 1);
-      result = line;
+      return line;
     }
   }
-  file.close();
-  return result;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -151,6 +282,8 @@ ShortString iniLookup(const ShortString& fileName, const ShortString& key) {
   }
   std::optional<ShortString> value = findValue(fileName, key);
   if (!value) {
+    // An unreadable file has been reported already.
+    if (isUnusable(fileName)) return {};
     showMessage(toShortString("Achtung: Wert " + key + ";nicht gefunden!;" +
                               "Vielleicht falsche Schreibweise! CENTERED"));
     return {};
@@ -165,6 +298,7 @@ std::optional<ShortString> iniFindValue(const ShortString& fileName, const Short
 
 void iniWriteRaw(const ShortString& fileName, const ShortString& key, const ShortString& value) {
   replacedFlag = false;
+  if (isUnusable(fileName)) return;
   const ShortString newLine = keyLine(key, value);
   if (!fileExists(fileName, dos::kArchive)) {
     FileText text;
@@ -175,12 +309,12 @@ void iniWriteRaw(const ShortString& fileName, const ShortString& key, const Shor
   const ShortString upperKey = upperCaseText(key);
   rewriteFile(
       fileName,
-      [&](const ShortString& line, FileText& out) {
+      [&](const ShortString& line, std::string_view stored, FileText& out) {
         if (matchPosition(line, upperKey) != ShortString::npos) {
           out.addLine(newLine);
           replacedFlag = true;
         } else {
-          out.addLine(line);
+          out.addLine(stored);
         }
       },
       newLine);
@@ -188,12 +322,12 @@ void iniWriteRaw(const ShortString& fileName, const ShortString& key, const Shor
 
 void iniInsertComment(const ShortString& fileName, const ShortString& key,
                       const ShortString& comment) {
-  if (!fileExists(fileName, dos::kArchive)) return;
+  if (isUnusable(fileName) || !fileExists(fileName, dos::kArchive)) return;
   const ShortString upperKey = upperCaseText(key);
   const ShortString commentLine = toShortString("#" + comment);
   rewriteFile(fileName,
-              [&](const ShortString& line, FileText& out) {
-                out.addLine(line);
+              [&](const ShortString& line, std::string_view stored, FileText& out) {
+                out.addLine(stored);
                 if (matchPosition(line, upperKey) != ShortString::npos) out.addLine(commentLine);
               },
               {});

@@ -1,8 +1,9 @@
 // Settings files of key=value lines, the file test, the graphics driver
 // directory prompt and the external editor.
 //
-// Format: lines end in CR LF and are read with at most 255 characters. A
-// line whose first character is "#" or ";" is a comment and is never
+// Format: lines end in CR LF and are read with at most 255 characters (a
+// write copies longer lines, and everything after an end-of-file mark
+// Ctrl-Z, through unchanged). A line whose first character is "#" or ";" is a comment and is never
 // matched or changed. A line matches a key when the key occurs anywhere in
 // it, a..z compared as A..Z (nothing else folded). The value is the line
 // without the key's first occurrence and the one character after it (the
@@ -56,12 +57,27 @@ void iniWriteInteger(const ShortString& key, std::int32_t value, IniFile& file);
 std::int32_t iniReadInteger(const ShortString& key, IniFile& file);
 void iniWriteComment(const ShortString& key, const ShortString& comment, IniFile& file);
 
+// What a program finds where its settings file should be.
+enum class SettingsFileState : std::uint8_t {
+  kMissing,   // nothing there: the program creates the file
+  kUsable,    // a regular file the program may read
+  kUnusable,  // see checkSettingsFile
+};
+// Looks at fileName before a program reads it. A file the program may not
+// read, or anything but a regular file (a directory, a named pipe, a
+// device), is unusable: the message box says so once, naming what it is,
+// nothing of it is opened, and no operation here reads or writes it for
+// the rest of the run. The program goes on with its defaults.
+SettingsFileState checkSettingsFile(const ShortString& fileName);
+
 // Puts a file holding exactly `bytes` in place of fileName (or creates
 // it) in one step, keeping its permissions, owner and links (see
 // dos::replaceFileContents). When that fails (a read-only file, a
-// directory where nothing can be created, a full disk) the file stays as
-// it was, the message box says so once per file and run, and the result
-// is false: the program goes on with the values it holds in memory.
+// directory where nothing can be created, a full disk, a directory or
+// pipe under the name) the file stays as it was, the message box says so
+// once per file and run, and the result is false: the program goes on
+// with the values it holds in memory. A file found unusable is left alone
+// without a further message.
 bool saveFileContents(const ShortString& fileName, std::string_view bytes);
 
 // True when a find-first search for name with the attribute mask succeeds;

@@ -18,7 +18,7 @@ for arg in "$@"; do
   if [[ $arg == -* ]]; then options+=("$arg"); else targets+=("$arg"); fi
 done
 ((${#options[@]} > 0)) || options=(-max_total_time=5)
-((${#targets[@]} > 0)) || targets=(conversion settings chargefield_record cp437 key_script dos_names)
+((${#targets[@]} > 0)) || targets=(conversion settings chargefield_record cp437 key_script dos_names disk_files)
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "clang++ fehlt: Fuzz-Ziele übersprungen (clang++ missing: fuzz targets skipped)" >&2
@@ -32,8 +32,9 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=
   -DSIM_WITH_WINDOW=OFF >/dev/null
 cmake --build build-fuzz -j2 --target "${targets[@]/%/_fuzz}"
 
-# Files the targets write go to a private directory under TMPDIR: a memory
-# file system where there is one, so that flushing to the disk costs nothing.
+# Most targets keep their files in memory (host::MemoryFileSystem); disk_files
+# writes to a private directory under TMPDIR: a memory file system where
+# there is one, so that flushing to the disk costs little.
 if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
 
 status=0

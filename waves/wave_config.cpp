@@ -96,7 +96,8 @@ std::uint16_t readMarkedParticle(std::uint16_t spacingPx) {
 void loadWaveSettings(WaveSettings& settings) {
   toolbox::IniFile file;
   file.fileName = kSettingsFile;
-  if (toolbox::fileExists(kSettingsFileLower, 0)) {
+  const toolbox::SettingsFileState state = toolbox::checkSettingsFile(kSettingsFile);
+  if (state == toolbox::SettingsFileState::kUsable) {
     settings.Longitudinal_Periode = readPeriod(kLongitudinalPeriodKey, file);
     settings.Transversal_Periode = readPeriod(kTransversalPeriodKey, file);
     settings.BGI_Pfad = toolbox::iniReadString(kDriverDirectoryKey, file);
@@ -111,6 +112,8 @@ void loadWaveSettings(WaveSettings& settings) {
   settings.Editor = toolbox::toShortString(dos::fsearch(kEditorProgram, dos::getenv("PATH")));
   settings.Abstand_Longitudinal = kDefaultSpacingPx;
   settings.Markiertes_Teilchen = kNoMarkedParticle;
+  // An unusable file (the user was told) is left alone.
+  if (state == toolbox::SettingsFileState::kUnusable) return;
   toolbox::iniWriteInteger(kLongitudinalPeriodKey, settings.Longitudinal_Periode, file);
   toolbox::iniWriteInteger(kTransversalPeriodKey, settings.Transversal_Periode, file);
   toolbox::iniWriteString(kDriverDirectoryKey, settings.BGI_Pfad, file);

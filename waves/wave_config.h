@@ -10,10 +10,9 @@
 
 namespace waves {
 
-// The name the file is written as; its existence is tested, and the editor
-// started, with the lower-case name (file names ignore case on the system).
+// The name the file is written as; the editor is started with the
+// lower-case name (file names ignore case on the system).
 inline constexpr const char* kSettingsFile = "Wogen.ini";
-inline constexpr const char* kSettingsFileLower = "wogen.ini";
 
 // How the program asks for its driver directory and starts the editor.
 inline constexpr toolbox::EditorProfile kEditorProfile{
@@ -30,8 +29,10 @@ constexpr std::uint16_t kDefaultSpacingPx = 15;
 // reading; refused values reported and replaced by their defaults, the file
 // left as it is), then "Markiertes_Teilchen" if the file has it (0 without
 // a message when it has not). Otherwise looks for "edit.com" along PATH and
-// creates the file with the five keys' defaults; no particle is marked.
-// standingWave and sphericalWave are not touched.
+// creates the file with the five keys' defaults; no particle is marked. A
+// file that cannot be read, or a directory under its name, is reported and
+// left alone, and the defaults hold. standingWave and sphericalWave are not
+// touched.
 void loadWaveSettings(WaveSettings& settings);
 
 }  // namespace waves

@@ -161,6 +161,24 @@ TEST_F(CharacteristicTest, SettingsWithoutMotionGiveNoPoints) {
   }
 }
 
+TEST_F(CharacteristicTest, AThresholdNearZeroRunsOutOfStepsInsteadOfTakingHours) {
+  // The default sweep needs a small part of the budget; with a threshold
+  // of 0.01 eV every collision restarts an electron, which then barely
+  // moves, and the budget ends the measurement with the points before.
+  const Characteristic normal = measure([](FranckHertzSettings&) {}, 1);
+  EXPECT_EQ(normal.end, MeasurementEnd::Complete);
+  EXPECT_LT(normal.steps, kMaxCharacteristicSteps / 10) << normal.steps;
+
+  constexpr std::uint64_t kBudget = 2'000'000;
+  FranckHertzSettings crawling;
+  crawling.Sprungwert = 0.01;
+  dos::setRandSeed(1);
+  const Characteristic slow = measureCharacteristic(crawling, {}, kBudget);
+  EXPECT_EQ(slow.end, MeasurementEnd::TooSlow);
+  EXPECT_EQ(slow.steps, kBudget);
+  EXPECT_LT(slow.points.size(), slow.plannedPoints);
+}
+
 // A front end whose clock moves a tenth of a second at every look, so the
 // program looks for keys at every point; it answers the first polls with
 // no key, then with Esc, and a wait for a key with Esc too.

@@ -423,31 +423,136 @@ TEST_F(ProgramTest, CharacteristicScreenSaysWhyThereIsNoSpacing) {
 }
 
 TEST_F(ProgramTest, CharacteristicInAReadOnlyDirectoryIsRefusedAndLosesNothing) {
+  struct Case {
+    const char* what;
+    bool tableBefore;     // a Kennlinie.csv of yesterday is there
+    const char* outcome;  // what the box says of the file
+  };
+  const Case cases[] = {
+      {"old table", true, "Die Datei bleibt, wie sie war. Verzeichnis:"},
+      {"no table", false, "Es wurde keine Datei angelegt. Verzeichnis:"},
+  };
+  for (const Case& c : cases) {
+    simtest::TempDir dir;
+    dir.copyDriverFiles();
+    dir.writeFile("ELK.ini", settingsFile({"BGI_Pfad=.\\"}));
+    if (c.tableBefore) dir.writeFile(kCharacteristicFile, "the table of yesterday\r\n");
+    const std::vector<std::string> before = namesIn(dir.path());
+    simtest::TempDir snaps;
+    simtest::giveToOrdinaryUser(snaps.path());
+    // Nobody may create anything in the directory; as root the run takes
+    // an ordinary user, whom file modes stop.
+    fs::permissions(dir.path(), fs::perms(0555));
+    const simtest::RunResult result = simtest::runProgram(
+        PROGRAM_EXE, dir.path(), "\"k\" \"s\" snap:refused Enter Esc Esc",
+        {{"SIM_SNAP_DIR", snaps.path().string()}}, simtest::ProcessLimits{.asOrdinaryUser = true});
+    fs::permissions(dir.path(), fs::perms(0755));
+    EXPECT_EQ(result.exitCode, 0) << c.what << ": " << result.stderrText;
+
+    std::string box;
+    for (const std::string& row : simtest::readSnapshot(snaps.path(), "refused").text) {
+      box += row + "\n";
+    }
+    EXPECT_NE(box.find("Kennlinie.csv konnte nicht geschrieben werden:"), std::string::npos) << box;
+    EXPECT_NE(box.find("Zugriff verweigert (Fehler 5)"), std::string::npos) << box;
+    EXPECT_NE(box.find(c.outcome), std::string::npos) << c.what << "\n" << box;
+    EXPECT_NE(box.find(dir.path().string()), std::string::npos) << box;
+    EXPECT_FALSE(simtest::readLogLines(snaps.path() / "tones.log").empty());  // the alarm
+    EXPECT_EQ(namesIn(dir.path()), before) << c.what;
+    if (c.tableBefore) {
+      EXPECT_EQ(dir.readFile(kCharacteristicFile), "the table of yesterday\r\n");
+    }
+  }
+}
+
+TEST_F(ProgramTest, AnUnreadableSettingsFileOrADirectoryIsReportedAndLeftAlone) {
+  struct Case {
+    const char* what;
+    bool directory;
+    const char* firstLine;
+  };
+  const Case cases[] = {
+      {"unreadable file", false, "Die Datei \"ELK.ini\" kann nicht gelesen werden."},
+      {"directory", true, "\"ELK.ini\" ist ein Verzeichnis, keine Datei."},
+  };
+  for (const Case& c : cases) {
+    simtest::TempDir dir;
+    dir.copyDriverFiles();
+    if (c.directory) {
+      fs::create_directory(dir.path() / "ELK.ini");
+    } else {
+      dir.writeFile("ELK.ini", settingsFile({}));
+      simtest::giveToOrdinaryUser(dir.path() / "ELK.ini");
+      fs::permissions(dir.path() / "ELK.ini", fs::perms(0222));
+    }
+    simtest::giveToOrdinaryUser(dir.path());
+    const simtest::EntryState before = simtest::entryState(dir.path() / "ELK.ini");
+    const std::vector<std::string> names = namesIn(dir.path());
+    simtest::TempDir snaps;
+    simtest::giveToOrdinaryUser(snaps.path());
+    const simtest::RunResult result = simtest::runProgram(
+        PROGRAM_EXE, dir.path(), "snap:msg Enter snap:tube Esc",
+        {{"SIM_SNAP_DIR", snaps.path().string()}}, simtest::ProcessLimits{.asOrdinaryUser = true});
+    EXPECT_EQ(result.exitCode, 0) << c.what << ": " << result.stderrText;
+    const simtest::Snapshot msg = simtest::readSnapshot(snaps.path(), "msg");
+    EXPECT_TRUE(msg.shows(c.firstLine)) << c.what;
+    EXPECT_TRUE(msg.shows("Das Programm arbeitet mit seinen Standardwerten.")) << c.what;
+    // The defaults: the first pass at 21 V.
+    EXPECT_EQ(simtest::readSnapshot(snaps.path(), "tube").mode, "graphics") << c.what;
+    const std::vector<std::string> texts = simtest::readLogLines(snaps.path() / "text.log");
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [](const std::string& line) {
+                             return line.find("Ub: 21.0 Volt (+/-) 0.5") != std::string::npos;
+                           }),
+              texts.end())
+        << c.what;
+    EXPECT_TRUE(simtest::entryState(dir.path() / "ELK.ini") == before) << c.what;
+    EXPECT_EQ(namesIn(dir.path()), names) << c.what;
+  }
+}
+
+TEST_F(ProgramTest, UnderAFileSizeLimitTheProgramGoesOnWithoutItsFileAndLeavesNothing) {
   dir_.copyDriverFiles();
-  dir_.writeFile("ELK.ini", settingsFile({"BGI_Pfad=.\\"}));
-  dir_.writeFile(kCharacteristicFile, "the table of yesterday\r\n");
   const std::vector<std::string> before = namesIn(dir_.path());
   simtest::TempDir snaps;
-  simtest::giveToOrdinaryUser(snaps.path());
-  // Nobody may create anything in the directory; as root the run takes an
-  // ordinary user, whom file modes stop.
-  fs::permissions(dir_.path(), fs::perms(0555));
+  // The new ELK.ini is larger than the limit; the message box takes Enter.
   const simtest::RunResult result = simtest::runProgram(
-      PROGRAM_EXE, dir_.path(), "\"k\" \"s\" snap:refused Enter Esc Esc",
-      {{"SIM_SNAP_DIR", snaps.path().string()}}, simtest::ProcessLimits{.asOrdinaryUser = true});
-  fs::permissions(dir_.path(), fs::perms(0755));
+      PROGRAM_EXE, dir_.path(), "Enter Esc", {{"SIM_SNAP_DIR", snaps.path().string()}},
+      simtest::ProcessLimits{.maxFileBytes = 300});
+  // Ended by the program, not by the file size signal.
   EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+  // The entries that fitted are there, each written whole, and no
+  // temporary file is left.
+  std::vector<std::string> expected = before;
+  expected.push_back("ELK.ini");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(dir_.path()), expected);
+  const std::string file = dir_.readFile("ELK.ini");
+  EXPECT_LE(file.size(), 300u);
+  EXPECT_EQ(file.rfind("Sprungwert (Real)= 4.9\r\n", 0), 0u) << file;
+  EXPECT_TRUE(file.ends_with("\r\n")) << file;
+}
 
-  std::string box;
-  for (const std::string& row : simtest::readSnapshot(snaps.path(), "refused").text) {
-    box += row + "\n";
+TEST_F(ProgramTest, ASprungwertOfZeroOrBelowIsRefusedAndTheDefaultHolds) {
+  dir_.copyDriverFiles();
+  for (const char* value : {"0.0", "-1.0"}) {
+    const std::string file = settingsFile({std::string("Sprungwert (Real)= ") + value});
+    dir_.writeFile("ELK.ini", file);
+    const ProgramRun r = run("snap:msg Enter \"k\" \"s\" Enter Esc Esc");
+    EXPECT_EQ(r.result.exitCode, 0) << value << ": " << r.result.stderrText;
+    const std::string box = screenText("msg");
+    EXPECT_NE(box.find(std::string("Sprungwert (Real)=") + value +
+                       " in \"ELK.ini\" ist nicht verwendbar."),
+              std::string::npos)
+        << box;
+    EXPECT_NE(box.find("es gilt der Standardwert 4.9."), std::string::npos) << box;
+    // The characteristic shows maxima 4.9 V apart, and the file stays.
+    const std::optional<double> spacing_V =
+        meanMaximaSpacing_V(findMaxima(readTable(dir_.readFile(kCharacteristicFile))));
+    ASSERT_TRUE(spacing_V.has_value()) << value;
+    EXPECT_NEAR(*spacing_V, 4.9, 0.5) << value;
+    EXPECT_EQ(dir_.readFile("ELK.ini"), file) << value;
   }
-  EXPECT_NE(box.find("Kennlinie.csv konnte nicht geschrieben werden:"), std::string::npos) << box;
-  EXPECT_NE(box.find("Zugriff verweigert (Fehler 5)"), std::string::npos) << box;
-  EXPECT_NE(box.find(dir_.path().string()), std::string::npos) << box;
-  EXPECT_FALSE(simtest::readLogLines(snaps.path() / "tones.log").empty());  // the alarm
-  EXPECT_EQ(namesIn(dir_.path()), before);
-  EXPECT_EQ(dir_.readFile(kCharacteristicFile), "the table of yesterday\r\n");
 }
 
 TEST_F(ProgramTest, EditKeyRunsTheEditorAndReadsTheSettingsAgain) {

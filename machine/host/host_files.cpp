@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 
 namespace host {
 
@@ -83,6 +84,16 @@ class TemporaryFile {
     return 0;
   }
 
+  // The data is on the medium when it returns 0.
+  int flush() { return ::fsync(fd_) == 0 ? 0 : errno; }
+
+  // Closes the file and leaves it where it is; its path.
+  std::string keep() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return std::exchange(path_, std::string());
+  }
+
   // Flushes and closes the file and gives it the name target.
   int commit(const std::string& target) {
     if (::fsync(fd_) != 0) return errno;
@@ -112,19 +123,243 @@ void takeOverOwnerAndMode(int fd, const struct stat& old) {
   ::fchmod(fd, old.st_mode & kPermissionBits);
 }
 
+// True when following the link at linkPath is allowed: not in a
+// world-writable sticky directory, or the link belongs to the user or to
+// that directory's owner (the rule of fs.protected_symlinks).
+bool mayFollowLink(const std::string& linkPath, const struct stat& link) {
+  const std::string dir = splitPath(linkPath).dir;
+  struct stat parent {};
+  if (::stat(dir.empty() ? "." : dir.c_str(), &parent) != 0) return true;
+  const bool stickyForAll = (parent.st_mode & S_ISVTX) != 0 && (parent.st_mode & S_IWOTH) != 0;
+  return !stickyForAll || link.st_uid == ::geteuid() || link.st_uid == parent.st_uid;
+}
+
+// Makes a rename or a new name in path's directory durable.
+void syncDirectory(const std::string& path) {
+  const std::string dir = splitPath(path).dir;
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+int writeAllAt(int fd, std::string_view bytes) {
+  off_t offset = 0;
+  while (!bytes.empty()) {
+    const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += written;
+  }
+  return 0;
+}
+
+// Writes bytes into the existing file target (described by old), keeping
+// the file itself: owner, mode, links. copyDir and copyName place the copy
+// of the new contents that is made first.
+ReplaceResult writeInPlace(const std::string& target, const struct stat& old,
+                           const std::string& copyDir, const std::string& copyName,
+                           std::string_view bytes) {
+  ReplaceResult result;
+  result.inPlace = true;
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    result.error = errno;
+    return result;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+
+  TemporaryFile copy(copyDir, copyName, kPrivateMode);
+  result.copyFailed = true;
+  if (copy.error() != 0) {
+    result.error = copy.error();
+    return result;
+  }
+  if (int error = copy.writeAll(bytes); error != 0 || (error = copy.flush()) != 0) {
+    result.error = error;
+    return result;
+  }
+  result.copyFailed = false;
+
+  // Reserve the room the file grows by before anything in it changes: a
+  // full disk or a size limit then leaves it as it was.
+  const auto oldSize = static_cast<off_t>(old.st_size);
+  const auto newSize = static_cast<off_t>(bytes.size());
+  if (newSize > oldSize) {
+    const int error = ::posix_fallocate(fd, oldSize, newSize - oldSize);
+    if (error != 0 && error != EOPNOTSUPP && error != EINVAL) {
+      [[maybe_unused]] const int ignored = ::ftruncate(fd, oldSize);
+      result.error = error;
+      return result;
+    }
+  }
+  int error = writeAllAt(fd, bytes);
+  if (error == 0 && newSize < oldSize && ::ftruncate(fd, newSize) != 0) error = errno;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (error != 0) {
+    result.error = error;
+    result.keptCopy = copy.keep();
+    syncDirectory(result.keptCopy);
+  }
+  return result;
+}
+
+class DiskFileSystem final : public FileSystem {
+ public:
+  std::vector<std::string> directoryEntries(const std::string& dir) override {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return names;
+    while (const dirent* entry = ::readdir(d)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  bool exists(const std::string& path) override {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+  }
+
+  std::optional<FileStatus> fileStatus(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    FileStatus status;
+    if (S_ISREG(st.st_mode)) {
+      status.type = FileType::kRegular;
+      status.size = static_cast<std::uint64_t>(st.st_size);
+    } else if (S_ISDIR(st.st_mode)) {
+      status.type = FileType::kDirectory;
+    } else if (S_ISFIFO(st.st_mode)) {
+      status.type = FileType::kFifo;
+    } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+      status.type = FileType::kDevice;
+    } else if (S_ISSOCK(st.st_mode)) {
+      status.type = FileType::kSocket;
+    }
+    status.hasWriteBit = (st.st_mode & kAnyWriteBit) != 0;
+    return status;
+  }
+
+  std::FILE* openFile(const std::string& path, const char* mode) override {
+    return std::fopen(path.c_str(), mode);
+  }
+
+  int flushToDisk(std::FILE* file) override {
+    if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) return errno;
+    return 0;
+  }
+
+  int truncateHere(std::FILE* file) override {
+    if (std::fflush(file) != 0) return errno;
+    const off_t position = ::ftello(file);
+    if (position < 0 || ::ftruncate(::fileno(file), position) != 0) return errno;
+    return 0;
+  }
+
+  std::optional<std::uint64_t> openFileSize(std::FILE* file) override {
+    std::fflush(file);
+    struct stat st;
+    if (::fstat(::fileno(file), &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+  int removeFile(const std::string& path) override {
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+  }
+
+  int renameFile(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+
+  void syncDirectoryOf(const std::string& path) override { syncDirectory(path); }
+
+  std::optional<std::string> followLinks(const std::string& path) override {
+    std::string current = path;
+    for (int depth = 0; depth <= kMaxLinkDepth; ++depth) {
+      struct stat st;
+      if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+      if (!mayFollowLink(current, st)) {
+        errno = EACCES;
+        return std::nullopt;
+      }
+      std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
+      const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+      if (length < 0) return std::nullopt;
+      if (static_cast<std::size_t>(length) >= target.size()) {
+        continue;  // the link changed while it was read: read it again
+      }
+      target.resize(static_cast<std::size_t>(length));
+      current = target.front() == '/' ? target : joinPath(splitPath(current).dir, target);
+    }
+    errno = ELOOP;
+    return std::nullopt;
+  }
+
+  ReplaceResult replaceFileContents(const std::string& path, std::string_view bytes) override {
+    const std::optional<std::string> target = followLinks(path);
+    if (!target) return failure(errno);
+
+    struct stat old {};
+    const bool replacing = ::stat(target->c_str(), &old) == 0;
+    if (!replacing && errno != ENOENT) return failure(errno);
+    const SplitPath split = splitPath(*target);
+    if (replacing) {
+      if (S_ISDIR(old.st_mode)) return failure(EISDIR);
+      if (!S_ISREG(old.st_mode)) return failure(EACCES);
+      // A file without any write bit is protected, as a read-only file
+      // under DOS is, even from the superuser, who passes the access test.
+      if ((old.st_mode & kAnyWriteBit) == 0) return failure(EACCES);
+      if (::access(target->c_str(), W_OK) != 0) return failure(errno);
+      // A rename would give another user's file to this one, and needs a
+      // directory the user may write: write such a file in place.
+      const uid_t user = ::geteuid();
+      const bool othersFile = user != 0 && old.st_uid != user;
+      if (othersFile || ::access(split.dir.empty() ? "." : split.dir.c_str(), W_OK) != 0) {
+        const SplitPath named = splitPath(path);
+        return writeInPlace(*target, old, named.dir, named.last, bytes);
+      }
+    }
+
+    // A replacement starts private and takes the old file's mode before it
+    // is renamed; a new file gets the usual mode at once (the umask is not
+    // read back: not every C library keeps a real one).
+    TemporaryFile temporary(split.dir, split.last, replacing ? kPrivateMode : kNewFileMode);
+    if (temporary.error() != 0) return failure(temporary.error());
+    if (const int error = temporary.writeAll(bytes); error != 0) return failure(error);
+    if (replacing) takeOverOwnerAndMode(temporary.fd(), old);
+    if (const int error = temporary.commit(*target); error != 0) return failure(error);
+    syncDirectory(*target);
+    return {};
+  }
+};
+
+FileSystem* g_fileSystem = nullptr;
+
+FileSystem& current() { return g_fileSystem ? *g_fileSystem : diskFileSystem(); }
+
 }  // namespace
 
+FileSystem& diskFileSystem() {
+  static DiskFileSystem disk;
+  return disk;
+}
+
+UseFileSystem::UseFileSystem(FileSystem& fs) : previous_(g_fileSystem) { g_fileSystem = &fs; }
+UseFileSystem::~UseFileSystem() { g_fileSystem = previous_; }
+
 std::vector<std::string> directoryEntries(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return names;
-  while (const dirent* entry = ::readdir(d)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-  }
-  ::closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
+  return current().directoryEntries(dir);
 }
 
 std::string joinPath(const std::string& dir, const std::string& name) {
@@ -139,117 +374,43 @@ SplitPath splitPath(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
+bool exists(const std::string& path) { return current().exists(path); }
 
 bool isDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const std::optional<FileStatus> status = current().fileStatus(path);
+  return status && status->type == FileType::kDirectory;
 }
 
-std::optional<FileStatus> fileStatus(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  FileStatus status;
-  if (S_ISREG(st.st_mode)) {
-    status.type = FileType::kRegular;
-    status.size = static_cast<std::uint64_t>(st.st_size);
-  } else if (S_ISDIR(st.st_mode)) {
-    status.type = FileType::kDirectory;
-  }
-  status.hasWriteBit = (st.st_mode & kAnyWriteBit) != 0;
-  return status;
-}
+std::optional<FileStatus> fileStatus(const std::string& path) { return current().fileStatus(path); }
 
 std::FILE* openFile(const std::string& path, const char* mode) {
-  return std::fopen(path.c_str(), mode);
+  return current().openFile(path, mode);
 }
 
-int flushToDisk(std::FILE* file) {
-  if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) return errno;
-  return 0;
-}
+int flushToDisk(std::FILE* file) { return current().flushToDisk(file); }
 
 int seekTo(std::FILE* file, std::uint64_t position) {
   return ::fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0 ? 0 : errno;
 }
 
-int truncateHere(std::FILE* file) {
-  if (std::fflush(file) != 0) return errno;
-  const off_t position = ::ftello(file);
-  if (position < 0 || ::ftruncate(::fileno(file), position) != 0) return errno;
-  return 0;
-}
+int truncateHere(std::FILE* file) { return current().truncateHere(file); }
 
-std::optional<std::uint64_t> openFileSize(std::FILE* file) {
-  std::fflush(file);
-  struct stat st;
-  if (::fstat(::fileno(file), &st) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
-}
+std::optional<std::uint64_t> openFileSize(std::FILE* file) { return current().openFileSize(file); }
 
-int removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+int removeFile(const std::string& path) { return current().removeFile(path); }
 
 int renameFile(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  return current().renameFile(from, to);
 }
 
-void syncDirectoryOf(const std::string& path) {
-  const std::string dir = splitPath(path).dir;
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
+void syncDirectoryOf(const std::string& path) { current().syncDirectoryOf(path); }
 
 std::optional<std::string> followLinks(const std::string& path) {
-  std::string current = path;
-  for (int depth = 0; depth <= kMaxLinkDepth; ++depth) {
-    struct stat st;
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
-    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-    if (length < 0) return std::nullopt;
-    if (static_cast<std::size_t>(length) >= target.size()) {
-      continue;  // the link changed while it was read: read it again
-    }
-    target.resize(static_cast<std::size_t>(length));
-    current = target.front() == '/' ? target : joinPath(splitPath(current).dir, target);
-  }
-  errno = ELOOP;
-  return std::nullopt;
+  return current().followLinks(path);
 }
 
-int replaceFileContents(const std::string& path, std::string_view bytes) {
-  const std::optional<std::string> target = followLinks(path);
-  if (!target) return errno;
-
-  struct stat old {};
-  const bool replacing = ::stat(target->c_str(), &old) == 0;
-  if (!replacing && errno != ENOENT) return errno;
-  if (replacing) {
-    if (S_ISDIR(old.st_mode)) return EISDIR;
-    if (!S_ISREG(old.st_mode)) return EACCES;
-    // A file without any write bit is protected, as a read-only file under
-    // DOS is, even from the superuser, who passes the access test below.
-    if ((old.st_mode & kAnyWriteBit) == 0) return EACCES;
-    if (::access(target->c_str(), W_OK) != 0) return errno;
-  }
-
-  const SplitPath split = splitPath(*target);
-  // A replacement starts private and takes the old file's mode before it
-  // is renamed; a new file gets the usual mode at once (the umask is not
-  // read back: not every C library keeps a real one).
-  TemporaryFile temporary(split.dir, split.last, replacing ? kPrivateMode : kNewFileMode);
-  if (temporary.error() != 0) return temporary.error();
-  if (const int error = temporary.writeAll(bytes); error != 0) return error;
-  if (replacing) takeOverOwnerAndMode(temporary.fd(), old);
-  if (const int error = temporary.commit(*target); error != 0) return error;
-  syncDirectoryOf(*target);
-  return 0;
+ReplaceResult replaceFileContents(const std::string& path, std::string_view bytes) {
+  return current().replaceFileContents(path, bytes);
 }
 
 }  // namespace host

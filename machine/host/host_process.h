@@ -11,6 +11,12 @@ namespace host {
 // a failed start.
 int spawnAndWait(const std::string& program, const std::vector<std::string>& args);
 
+// A write beyond the file size limit (ulimit -f) then fails with EFBIG, as
+// on a full disk, instead of ending the program at once with SIGXFSZ: the
+// program keeps the old file whole and says so. Programs started by
+// spawnAndWait get the signal's default back.
+void ignoreFileSizeSignal();
+
 struct TimeOfDay {
   int hour = 0;
   int minute = 0;

@@ -615,9 +615,21 @@ std::string replaceFailureReason(int error, int code) {
 
 }  // namespace
 
+namespace {
+
+// The DOS name of the file `last` (a host name) in dosName's directory.
+std::string siblingName(std::string_view dosName, const std::string& last) {
+  const std::size_t cut = dosName.find_last_of("\\/:");
+  const std::string_view dir = cut == std::string_view::npos ? "" : dosName.substr(0, cut + 1);
+  return std::string(dir) + fromHost(last);
+}
+
+}  // namespace
+
 FileResult replaceFileContents(std::string_view dosName, std::string_view bytes) {
   const std::string hostName = hostPath(dosName);
-  const int error = host::replaceFileContents(hostName, bytes);
+  const host::ReplaceResult replaced = host::replaceFileContents(hostName, bytes);
+  const int error = replaced.error;
   if (error == 0) return {};
   int code = dosErrorFromErrno(error);
   switch (error) {
@@ -633,7 +645,64 @@ FileResult replaceFileContents(std::string_view dosName, std::string_view bytes)
     default:
       break;
   }
-  return {code, cp437::fromUtf8(replaceFailureReason(error, code))};
+  FileResult result{code, cp437::fromUtf8(replaceFailureReason(error, code)), replaced.copyFailed,
+                    ""};
+  if (!replaced.keptCopy.empty()) {
+    result.keptCopy = siblingName(dosName, host::splitPath(replaced.keptCopy).last);
+  }
+  return result;
+}
+
+FileKind probeFile(std::string_view dosName) {
+  if (dosName.empty()) return FileKind::kMissing;
+  const std::string hostName = hostPath(dosName);
+  if (!host::exists(hostName)) return FileKind::kMissing;
+  const std::optional<std::string> target = host::followLinks(hostName);
+  if (!target) return FileKind::kUnreadable;  // a link not to follow, or a circle
+  const std::optional<host::FileStatus> status = host::fileStatus(*target);
+  if (!status) return FileKind::kMissing;  // a link that leads nowhere
+  switch (status->type) {
+    case host::FileType::kRegular:
+      break;
+    case host::FileType::kDirectory:
+      return FileKind::kDirectory;
+    case host::FileType::kFifo:
+      return FileKind::kFifo;
+    case host::FileType::kDevice:
+      return FileKind::kDevice;
+    case host::FileType::kSocket:
+      return FileKind::kSocket;
+    case host::FileType::kOther:
+      return FileKind::kOther;
+  }
+  std::FILE* file = host::openFile(*target, "rb");
+  if (!file) return FileKind::kUnreadable;
+  std::fclose(file);
+  return FileKind::kReadable;
+}
+
+FileResult readFileContents(std::string_view dosName, std::string& bytes) {
+  bytes.clear();
+  const std::string hostName = hostPath(dosName);
+  const std::optional<host::FileStatus> status = host::fileStatus(hostName);
+  if (status && status->type != host::FileType::kRegular) {
+    return {kAccessDenied, cp437::fromUtf8(errorText(kAccessDenied)), false, ""};
+  }
+  std::FILE* file = host::openFile(hostName, "rb");
+  if (!file) {
+    const int code = errno == ENOENT ? notFoundCode(hostName) : dosErrorFromErrno(errno);
+    return {code, cp437::fromUtf8(errorText(code)), false, ""};
+  }
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    bytes.clear();
+    return {kDiskReadError, cp437::fromUtf8(errorText(kDiskReadError)), false, ""};
+  }
+  return {};
 }
 
 bool offerDownload(std::string_view dosName) {

@@ -2,9 +2,11 @@
 // and the run of a program from start to exit code.
 #include <cassert>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 #include "machine/crt.h"
+#include "machine/host/host_process.h"
 #include "machine/src/internal.h"
 #include "machine/src/key_script.h"
 
@@ -65,6 +67,7 @@ void reset() {
 }
 
 int runProgram(const ProgramInfo& info, const std::function<void()>& programMain) {
+  host::ignoreFileSizeSignal();
   int exitCode = 0;
   std::unique_ptr<FrontEnd> created = detail::createFrontEnd(info, exitCode);
   if (!created) return exitCode;

@@ -256,9 +256,11 @@ RunResult runProgram(const std::string& exe, const fs::path& dir, const std::str
     const int devNull = ::open("/dev/null", O_RDONLY);
     if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
     if (limits.maxFileBytes > 0) {
-      struct sigaction ignore {};
-      ignore.sa_handler = SIG_IGN;
-      ::sigaction(SIGXFSZ, &ignore, nullptr);
+      // The signal as a user's shell leaves it: the program itself must
+      // ignore it to see the failed write.
+      struct sigaction byDefault {};
+      byDefault.sa_handler = SIG_DFL;
+      ::sigaction(SIGXFSZ, &byDefault, nullptr);
       const rlimit fileSize{limits.maxFileBytes, limits.maxFileBytes};
       if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) fail("simtest: setrlimit failed\n", 125);
     }
@@ -314,8 +316,8 @@ EntryState entryState(const fs::path& path) {
   state.inode = st.st_ino;
   if (S_ISLNK(st.st_mode)) {
     state.linkTarget = fs::read_symlink(path).string();
-  } else {
-    state.bytes = readWholeFile(path);
+  } else if (S_ISREG(st.st_mode)) {
+    state.bytes = readWholeFile(path);  // never a pipe, which would wait for a writer
   }
   return state;
 }

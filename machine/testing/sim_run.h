@@ -53,7 +53,8 @@ struct ProcessLimits {
   // directories the run needs must then be open to that user.
   bool asOrdinaryUser = false;
   // Files the program writes may not grow beyond this many bytes (0: no
-  // limit); a write beyond fails as on a full disk (SIGXFSZ is ignored).
+  // limit), as under `prlimit --fsize`; SIGXFSZ keeps its default action,
+  // which ends a program that does not ignore it.
   std::uint64_t maxFileBytes = 0;
 };
 RunResult runProgram(const std::string& exe, const std::filesystem::path& dir,

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,14 +38,14 @@ class HostReplace : public ::testing::Test {
 
 TEST_F(HostReplace, ANewFileGetsTheUsualModeAndAnOldOneKeepsItsOwn) {
   const mode_t umask = ::umask(022);
-  EXPECT_EQ(host::replaceFileContents(path("neu.ini"), "a"), 0);
+  EXPECT_EQ(host::replaceFileContents(path("neu.ini"), "a").error, 0);
   EXPECT_EQ(modeOf("neu.ini") & 07777, 0644u);
   ::umask(umask);
 
   for (const mode_t mode : {0600u, 0640u, 0664u, 0200u}) {
     dir_.writeFile("alt.ini", "old");
     fs::permissions(path("alt.ini"), fs::perms(mode));
-    EXPECT_EQ(host::replaceFileContents(path("alt.ini"), "new"), 0) << std::oct << mode;
+    EXPECT_EQ(host::replaceFileContents(path("alt.ini"), "new").error, 0) << std::oct << mode;
     EXPECT_EQ(modeOf("alt.ini") & 07777, mode) << std::oct << mode;
     fs::permissions(path("alt.ini"), fs::perms(0600));
     EXPECT_EQ(dir_.readFile("alt.ini"), "new");
@@ -59,12 +60,12 @@ TEST_F(HostReplace, LinksStayAndTheFileTheyNameIsReplacedInItsOwnDirectory) {
   fs::create_symlink("geteilt/zwischen.ini", dir_.path() / "Wippo.ini");
   fs::create_symlink(dir_.path() / "geteilt" / "fehlt.ini", dir_.path() / "neu.ini");  // dangling
 
-  EXPECT_EQ(host::replaceFileContents(path("Wippo.ini"), "new"), 0);
+  EXPECT_EQ(host::replaceFileContents(path("Wippo.ini"), "new").error, 0);
   EXPECT_EQ(dir_.readFile("geteilt/echt.ini"), "new");
   EXPECT_EQ(fs::read_symlink(dir_.path() / "Wippo.ini"), "geteilt/zwischen.ini");
   EXPECT_EQ(fs::read_symlink(dir_.path() / "geteilt" / "zwischen.ini"), "echt.ini");
 
-  EXPECT_EQ(host::replaceFileContents(path("neu.ini"), "created"), 0);
+  EXPECT_EQ(host::replaceFileContents(path("neu.ini"), "created").error, 0);
   EXPECT_TRUE(fs::is_symlink(dir_.path() / "neu.ini"));
   EXPECT_EQ(dir_.readFile("geteilt/fehlt.ini"), "created");
 
@@ -91,7 +92,7 @@ TEST_F(HostReplace, RefusedTargetsAreLeftExactlyAsTheyWere) {
   };
   const std::vector<std::string> before = names();
   for (const Case& c : cases) {
-    EXPECT_EQ(host::replaceFileContents(path(c.name), "new"), c.error) << c.name;
+    EXPECT_EQ(host::replaceFileContents(path(c.name), "new").error, c.error) << c.name;
   }
   EXPECT_EQ(names(), before);
   EXPECT_EQ(dir_.readFile("schreibgeschuetzt.ini"), "old");
@@ -110,7 +111,7 @@ TEST_F(HostReplace, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporaryFile) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1024, 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::_exit(host::replaceFileContents(path("Wippo.ini"), std::string(2000, 'n')));
+    ::_exit(host::replaceFileContents(path("Wippo.ini"), std::string(2000, 'n')).error);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -118,6 +119,44 @@ TEST_F(HostReplace, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(WEXITSTATUS(status), EFBIG);
   EXPECT_EQ(dir_.readFile("Wippo.ini"), old);
   EXPECT_EQ(names(), std::vector<std::string>{"Wippo.ini"});
+}
+
+TEST(HostLinks, ALinkInAWorldWritableStickyDirectoryIsFollowedOnlyAsTheKernelWould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of other users need root to make";
+  constexpr uid_t kOther = 1;  // neither root, who runs this, nor the directory's owner
+  struct Case {
+    const char* what;
+    mode_t dirMode;
+    uid_t dirOwner;
+    uid_t linkOwner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link in a sticky directory for all", 01777, 0, kOther, false},
+      {"the user's own link there", 01777, 0, 0, true},
+      {"a link of the directory's owner", 01777, kOther, kOther, true},
+      {"another user's link in a directory without the sticky bit", 0777, 0, kOther, true},
+      {"another user's link in a sticky directory only its owner may write", 01755, 0, kOther,
+       true},
+  };
+  for (const Case& c : cases) {
+    simtest::TempDir dir;
+    dir.writeFile("ziel.ini", "old");
+    const fs::path shared = dir.path() / "tmp";
+    fs::create_directory(shared);
+    const fs::path link = shared / "Wippo.ini";
+    fs::create_symlink(dir.path() / "ziel.ini", link);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    ASSERT_EQ(::chown(shared.c_str(), c.dirOwner, c.dirOwner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.dirMode), 0);
+
+    const std::optional<std::string> target = host::followLinks(link.string());
+    EXPECT_EQ(target.has_value(), c.followed) << c.what;
+    const int error = host::replaceFileContents(link.string(), "new").error;
+    EXPECT_EQ(error, c.followed ? 0 : EACCES) << c.what;
+    EXPECT_EQ(dir.readFile("ziel.ini"), c.followed ? "new" : "old") << c.what;
+    EXPECT_TRUE(fs::is_symlink(link)) << c.what;
+  }
 }
 
 }  // namespace

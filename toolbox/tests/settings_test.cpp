@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "machine/crt.h"
+#include "machine/host/memory_files.h"
 #include "machine/testing/sim_run.h"
 #include "support.h"
 #include "toolbox/toolbox.h"
@@ -152,16 +154,50 @@ TEST_F(Settings, WriteReplacesEveryMatchingLineAndAppendsMissingKeys) {
   EXPECT_FALSE(dir_.exists("temp_ini.tmp"));
 }
 
-TEST_F(Settings, WriteCreatesAMissingFileAndCutsLongLines) {
+TEST_F(Settings, WriteCreatesAMissingFileAndCopiesWhatItDoesNotWriteThrough) {
   const std::string longLine(300, 'x');
-  dir_.writeFile("long.ini", longLine + "\r\nA=1\r\n");
+  // A key beyond the 255 characters a read sees does not match.
+  const std::string longKeyLine = std::string(260, '-') + "A=0";
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;  // once A=2 and C=3 are written
+  };
+  const Case cases[] = {
+      {"long lines", longLine + "\r\nA=1\r\n" + longKeyLine + "\n",
+       longLine + "\r\nA=2\r\n" + longKeyLine + "\r\nC=3\r\n"},
+      {"text after an end-of-file mark",
+       "A=1\r\n\x1A"
+       "B=1\r\nA=1\r\n\x1A",
+       "A=2\r\nC=3\r\n\x1A"
+       "B=1\r\nA=1\r\n\x1A"},
+      {"a last line that runs into the mark",
+       "A=1\r\nB=1\x1A"
+       "Rest",
+       "A=2\r\nB=1\r\nC=3\r\n\x1A"
+       "Rest"},
+      {"a mark in the middle of a line", "A=1\r\nxx\x1Ayy\r\n", "A=2\r\nxx\r\nC=3\r\n\x1Ayy\r\n"},
+  };
+  for (const Case& c : cases) {
+    dir_.writeFile("long.ini", c.before);
+    runWithKeys("", [] {
+      iniWriteRaw("long.ini", "A", "2");
+      iniWriteRaw("long.ini", "C", "3");
+    });
+    EXPECT_EQ(dir_.readFile("long.ini"), c.after) << c.what;
+  }
+  // Nothing appended: a last line joined to the mark stays joined.
+  dir_.writeFile("long.ini",
+                 "A=1\r\nB=1\x1A"
+                 "Rest");
+  runWithKeys("", [] { iniWriteRaw("long.ini", "A", "2"); });
+  EXPECT_EQ(dir_.readFile("long.ini"),
+            "A=2\r\nB=1\x1A"
+            "Rest");
+
   dir_.writeFile("temp_ini.tmp", "left over from a crash");
-  runWithKeys("", [] {
-    iniWriteRaw("Neu.ini", "Sprungwert (Real)", "4.9");
-    iniWriteRaw("long.ini", "A", "2");
-  });
+  runWithKeys("", [] { iniWriteRaw("Neu.ini", "Sprungwert (Real)", "4.9"); });
   EXPECT_EQ(dir_.readFile("Neu.ini"), "Sprungwert (Real)=4.9\r\n");
-  EXPECT_EQ(dir_.readFile("long.ini"), std::string(255, 'x') + "\r\nA=2\r\n");
   // A file under the old fixed temporary name is someone else's: left alone.
   EXPECT_EQ(dir_.readFile("temp_ini.tmp"), "left over from a crash");
 }
@@ -206,6 +242,38 @@ TEST_F(Settings, AReadOnlyFileIsToldAboutOncePerFileAndRun) {
   EXPECT_EQ(dir_.readFile("B.ini"), "K=1\r\n");
   // A new run tells again.
   EXPECT_EQ(runWithKeys("", [] { iniWriteRaw("B.ini", "K", "2"); }), 124);
+}
+
+// The settings files on the file system in memory, chosen by the test:
+// a full medium and a directory under the name, without touching the disk.
+TEST(SettingsInMemory, AFailedWriteKeepsTheOldFileAndADirectoryIsNamedAsSuch) {
+  host::MemoryFileSystem memory;
+  const host::UseFileSystem inMemory(memory);
+  memory.writeFile("A.ini", "K=1\r\n");
+  memory.makeDirectory("B.ini");
+  memory.setFileSizeLimit(8);  // "K=1\r\nL=2\r\n" does not fit
+  const int code = runWithKeys("snap:a Enter snap:b Enter", [] {
+    iniWriteRaw("A.ini", "L", "2");
+    iniWriteRaw("A.ini", "M", "3");  // told already
+    iniWriteRaw("B.ini", "K", "2");
+    EXPECT_EQ(checkSettingsFile("B.ini"), SettingsFileState::kUnusable);
+    EXPECT_EQ(checkSettingsFile("A.ini"), SettingsFileState::kUsable);
+    EXPECT_EQ(checkSettingsFile("C.ini"), SettingsFileState::kMissing);
+  });
+  EXPECT_EQ(code, -1);
+  const auto box = [](const char* name) {
+    return simtest::readSnapshot(tbtest::snapDir(), name).text;
+  };
+  const std::vector<std::string> a = box("a");
+  EXPECT_TRUE(std::any_of(a.begin(), a.end(), [](const std::string& row) {
+    return row.find("Die Datei würde größer, als erlaubt ist.") != std::string::npos;
+  }));
+  const std::vector<std::string> b = box("b");
+  EXPECT_TRUE(std::any_of(b.begin(), b.end(), [](const std::string& row) {
+    return row.find("\"B.ini\" ist ein Verzeichnis, keine Datei.") != std::string::npos;
+  }));
+  EXPECT_EQ(memory.readFile("A.ini"), "K=1\r\n");
+  EXPECT_EQ(memory.directoryEntries(""), (std::vector<std::string>{"A.ini", "B.ini"}));
 }
 
 TEST_F(Settings, CommentsGoRightAfterTheirKeyInReverseOrder) {

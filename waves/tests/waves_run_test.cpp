@@ -2,6 +2,7 @@
 // settings file and the driver prompt, the menu, the pictures, the editor
 // and the quit question.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -453,6 +454,53 @@ TEST(WavesRun, GraphicsErrorAndEditorFailureAreReportedAndTheEditorsChangesRead)
   EXPECT_NE(dir.readFile("Wogen.ini").find("Transversal_Periode=6\r\n"), std::string::npos);
   // T = 6: R(35 sin 60 deg) = R(30.31) = 30.
   expectTransversalParticle1(readSnapshot(dir.path(), "t2"), -30, "after the editor");
+}
+
+TEST(WavesRun, WhatCannotBeReadIsReportedOnceTheDefaultsHoldAndItIsNeverWritten) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    void (*make)(const TempDir& dir);
+    const char* firstLine;
+  };
+  const Case cases[] = {
+      {"unreadable file",
+       [](const TempDir& dir) {
+         dir.writeFile("Wogen.ini", settingsFile("10", "10", "", "15"));
+         simtest::giveToOrdinaryUser(dir.path() / "Wogen.ini");
+         fs::permissions(dir.path() / "Wogen.ini", fs::perms(0222));
+       },
+       "Die Datei \"Wogen.ini\" kann nicht gelesen werden."},
+      {"directory", [](const TempDir& dir) { fs::create_directory(dir.path() / "Wogen.ini"); },
+       "\"Wogen.ini\" ist ein Verzeichnis, keine Datei."},
+      {"named pipe",
+       [](const TempDir& dir) { ASSERT_EQ(::mkfifo((dir.path() / "Wogen.ini").c_str(), 0666), 0); },
+       "\"Wogen.ini\" ist eine benannte Pipe (FIFO), keine Datei."},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.copyDriverFiles();
+    c.make(dir);
+    simtest::giveToOrdinaryUser(dir.path());
+    const simtest::EntryState before = simtest::entryState(dir.path() / "Wogen.ini");
+    const std::vector<std::string> names = simtest::entryNames(dir.path());
+    TempDir snaps;
+    simtest::giveToOrdinaryUser(snaps.path());
+    // Without settings the driver directory is asked for, and the answer
+    // is not written anywhere.
+    const RunResult r = simtest::runProgram(PROGRAM_EXE, dir.path(),
+                                            "snap:msg Enter snap:prompt Enter snap:menu Esc \"J\"",
+                                            {{"SIM_SNAP_DIR", snaps.path().string()}, {"PATH", ""}},
+                                            simtest::ProcessLimits{.asOrdinaryUser = true});
+    EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.stderrText;
+    const Snapshot msg = readSnapshot(snaps.path(), "msg");
+    EXPECT_TRUE(msg.shows(c.firstLine)) << c.what << "\n" << screenText(msg);
+    EXPECT_TRUE(msg.shows("Das Programm arbeitet mit seinen Standardwerten.")) << c.what;
+    EXPECT_EQ(readSnapshot(snaps.path(), "prompt").textAt(1, 1, 51), kPrompt) << c.what;
+    expectMenu(readSnapshot(snaps.path(), "menu"), false, c.what);
+    EXPECT_TRUE(simtest::entryState(dir.path() / "Wogen.ini") == before) << c.what;
+    EXPECT_EQ(simtest::entryNames(dir.path()), names) << c.what;
+  }
 }
 
 }  // namespace
