@@ -13,7 +13,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release \
 cmake --build build -j2
 
 web_status=0
-sh web/test.sh || web_status=$?
+# The browser build takes the generators and headless programs from build/.
+SIM_WEB_HOST_BUILD="$PWD/build" sh web/test.sh || web_status=$?
 
 # All tests again under the address and undefined-behaviour sanitizers, and
 # a few seconds of each fuzz target.

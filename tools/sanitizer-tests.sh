@@ -21,7 +21,8 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
 cmake --build build-asan -j2
 
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
-export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizer-leaks.supp:print_suppressions=0"
+# Quoted, so that the path may hold a space or a colon.
+export LSAN_OPTIONS="suppressions='$PWD/tools/sanitizer-leaks.supp':print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build-asan
 # As in the plain run, only the window tests (label "window") get a second

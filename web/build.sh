@@ -3,8 +3,9 @@
 # emscripten; nothing is downloaded). With --serve, then serves site/ on
 # http://localhost:8000/ (python3's http.server; PORT=... for another port).
 #
-# Two builds: a native one (build-browser) for the generators that run at
-# build time and for the headless programs the tests compare with, and
+# Two builds: a native one (build-browser, or SIM_WEB_HOST_BUILD) for the
+# generators that run at build time and for the headless programs the
+# tests compare with, and
 # the emscripten one (build-browser-wasm). The npm packages of web/ (the QR
 # code library bundled into the site, and the tests' packages) are
 # installed from package-lock.json with npm ci when they are missing or
@@ -42,8 +43,12 @@ if [ ! -f "$ROOT/web/node_modules/.package-lock.json" ] ||
 fi
 
 echo "== native build (generators, headless programs): $HOST_BUILD"
-cmake -S "$ROOT" -B "$HOST_BUILD" -DCMAKE_BUILD_TYPE=Release -DSIM_BUILD_TESTS=OFF \
-  -DSIM_BUILD_BENCHMARKS=OFF -DSIM_WITH_WINDOW=OFF $LAUNCHER >/dev/null
+# A native build that exists already (the test command hands over its own
+# build/) keeps its settings; a new one is set up without tests and window.
+if [ ! -f "$HOST_BUILD/CMakeCache.txt" ]; then
+  cmake -S "$ROOT" -B "$HOST_BUILD" -DCMAKE_BUILD_TYPE=Release -DSIM_BUILD_TESTS=OFF \
+    -DSIM_BUILD_BENCHMARKS=OFF -DSIM_WITH_WINDOW=OFF $LAUNCHER >/dev/null
+fi
 # sim_pictures: the start page's pictures and the icons, made by the
 # headless machine; sim_first_start_files: the files the pages bring along
 # for a new working directory (waves' Wogen.ini), written by the programs;
