@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the four simulations (Release, into
+# Installs what is missing, builds the simulations (Release, into
 # build/) and starts the launcher.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
