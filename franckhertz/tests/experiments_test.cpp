@@ -66,15 +66,7 @@ Characteristic characteristicOf(const Experiment& e, const char* seed) {
 }
 
 TEST(Experiments, EachHasATitleASentenceAndItsSettingsFile) {
-  const std::vector<Experiment> experiments = simtest::readExperiments("franckhertz");
-  ASSERT_EQ(experiments.size(), 3u);
-  for (const Experiment& e : experiments) {
-    SCOPED_TRACE(e.name);
-    EXPECT_FALSE(e.title.empty());
-    EXPECT_FALSE(e.observe.empty());
-    ASSERT_EQ(e.files.size(), 1u);
-    EXPECT_EQ(e.files.begin()->first, "ELK.ini");
-  }
+  simtest::expectExperimentList("franckhertz", 3, "ELK.ini");
 }
 
 // Mercury is the program's own first start: the file it writes then.

@@ -16,6 +16,8 @@
 #include <optional>
 #include <sstream>
 
+#include "machine/machine.h"
+
 extern char** environ;
 
 namespace simtest {
@@ -399,9 +401,31 @@ Experiment readExperiment(const std::string& program, const std::string& name) {
   return {};
 }
 
+void expectExperimentList(const std::string& program, std::size_t count,
+                          const std::string& settingsFile) {
+  const std::vector<Experiment> experiments = readExperiments(program);
+  ASSERT_EQ(experiments.size(), count) << program;
+  for (const Experiment& e : experiments) {
+    SCOPED_TRACE(program + " " + e.name);
+    EXPECT_FALSE(e.title.empty());
+    EXPECT_FALSE(e.observe.empty());
+    ASSERT_EQ(e.files.size(), 1u);
+    EXPECT_EQ(e.files.begin()->first, settingsFile);
+  }
+}
+
 void prepareExperiment(const TempDir& dir, const Experiment& experiment) {
   dir.copyDriverFiles();
   for (const auto& [name, bytes] : experiment.files) dir.writeFile(name, bytes);
+}
+
+int exitCodeOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const machine::ProgramExit& exit) {
+    return exit.code;
+  }
+  return -1;
 }
 
 }  // namespace simtest

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -121,8 +122,16 @@ std::vector<Experiment> readExperiments(const std::string& program);
 // One of them by name; fails the current test and returns an empty one
 // when there is none of that name.
 Experiment readExperiment(const std::string& program, const std::string& name);
+// Checks the experiments of program: count of them, each with a title, a
+// sentence on what to observe and only the settings file settingsFile.
+void expectExperimentList(const std::string& program, std::size_t count,
+                          const std::string& settingsFile);
 // The driver files and the experiment's files in dir, as the launcher
 // prepares an experiment's working directory.
 void prepareExperiment(const TempDir& dir, const Experiment& experiment);
+
+// Runs fn in this process on a started machine and returns the exit code
+// it ended the program with (dos::halt), or -1 when fn returned.
+int exitCodeOf(const std::function<void()>& fn);
 
 }  // namespace simtest

@@ -17,20 +17,12 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "machine/testing/sim_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs fn and returns the exit code it ended the program with, or -1.
-int exitCodeOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const machine::ProgramExit& exit) {
-    return exit.code;
-  }
-  return -1;
-}
+using simtest::exitCodeOf;
 
 // Each test works in a fresh current directory.
 class DosFiles : public ::testing::Test {

@@ -16,15 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-int exitCodeOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const machine::ProgramExit& exit) {
-    return exit.code;
-  }
-  return -1;
-}
+using simtest::exitCodeOf;
 
 // A sequence of DOS file services and what each gave, as text; run once on
 // the disk (in the current directory) and once in memory.

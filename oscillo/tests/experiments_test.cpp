@@ -56,15 +56,7 @@ std::optional<double> shownPeriod(const Diagram& d, int oscillation) {
 }
 
 TEST(Experiments, EachHasATitleASentenceAndItsSettingsFile) {
-  const std::vector<Experiment> experiments = simtest::readExperiments("oscillo");
-  ASSERT_EQ(experiments.size(), 4u);
-  for (const Experiment& e : experiments) {
-    SCOPED_TRACE(e.name);
-    EXPECT_FALSE(e.title.empty());
-    EXPECT_FALSE(e.observe.empty());
-    ASSERT_EQ(e.files.size(), 1u);
-    EXPECT_EQ(e.files.begin()->first, "Wippo.ini");
-  }
+  simtest::expectExperimentList("oscillo", 4, "Wippo.ini");
 }
 
 // Periods 10 and 11 degrees per step: a beat every 360 / |10 - 11| steps,

@@ -124,15 +124,7 @@ std::vector<double> transversalHeights(const Snapshot& s) {
 }
 
 TEST(Experiments, EachHasATitleASentenceAndItsSettingsFile) {
-  const std::vector<Experiment> experiments = simtest::readExperiments("waves");
-  ASSERT_EQ(experiments.size(), 4u);
-  for (const Experiment& e : experiments) {
-    SCOPED_TRACE(e.name);
-    EXPECT_FALSE(e.title.empty());
-    EXPECT_FALSE(e.observe.empty());
-    ASSERT_EQ(e.files.size(), 1u);
-    EXPECT_EQ(e.files.begin()->first, "Wogen.ini");
-  }
+  simtest::expectExperimentList("waves", 4, "Wogen.ini");
 }
 
 // Transversal: the marked particle stays at its place, swinging up and
