@@ -147,6 +147,14 @@ for launcher in "$root/usr/bin/$package" "$source/simulationen"; do
   [[ "$(cat "$experiment/again.txt" 2>/dev/null)" == *"Periode1,  12.0 ,Amplitude1,  60"* ]] ||
     fail "$launcher oscillo schwebung does not keep what was changed in it"
   [[ "$(state "$own")" == "$before" ]] || fail "$launcher oscillo schwebung changed $own"
+  # The menu fits a terminal of 80 x 24, and "1a" in it starts the same
+  # experiment in the same directory.
+  menu="$(printf '1a\n0\n' | env -u SIM_SNAP_DIR -u SIM_HOME HOME="$user" SIM_BUILD_DIR="$build" \
+    SIM_DISPLAY=headless SIM_KEYS='snap:viamenu Esc' "$launcher" 2>&1 | sed '/Ihre Wahl: /q')"
+  (($(wc -l <<<"$menu") <= 24)) || fail "$launcher: the menu is longer than 24 lines: $menu"
+  (($(LC_ALL=C.UTF-8 wc -L <<<"$menu") <= 80)) || fail "$launcher: the menu is wider than 80 columns: $menu"
+  [[ "$(cat "$experiment/viamenu.txt" 2>/dev/null)" == *"Periode1,  12.0 ,Amplitude1,  60"* ]] ||
+    fail "$launcher: 1a in the menu did not start oscillo schwebung: $menu"
   start '' oscillo keinversuch && fail "$launcher accepted an unknown experiment"
   grep -q "Unbekannter Versuch: keinversuch (schwebung " "$tmp/experiment.log" ||
     fail "$launcher: no message for an unknown experiment: $(cat "$tmp/experiment.log")"
